@@ -112,9 +112,11 @@ inline int32_t G726_CodeSample(G726Channel &s, int32_t value) noexcept {
 }
 
 // The same step on the lanes (g726_lanes.h): ACCUM, UPB, DELAY and the
-// speed control's means on vector registers, QUAN and TRANS's threshold from
-// tables, the code word's table values from one row, and the sign choices
-// as masks.
+// speed control's means on vector registers; QUAN, RECONST, ADDA and
+// ANTILOG from the row of y (g726_rows.h). From se to the next sample's
+// history the values that each sample waits for (d, dq, sr and their
+// history words) stay in vector registers; the scalar copies serve the
+// blocks off that path and the output.
 // Always inlined: as a call, the lanes would pass through memory and every
 // vector constant be reloaded on each sample.
 template <int kBits, bool kEncode>
@@ -122,41 +124,54 @@ template <int kBits, bool kEncode>
   G726Channel &s = lanes.words;
   // LIMA, MIX: one y (9 fractional bits) serves QUAN, ADDA, SUBTC and FILTD.
   const int32_t y = MIX(LIMA(s.ap), s.yu, s.yl);
+  const G726YRow<kBits> &row = G726_YRow<kBits>(y);
   const G726LanesEstimate est = ACCUM8(lanes);
+  const __m128i se = _mm_srai_epi32(est.sei, 1);
 
   int32_t I;
+  int32_t mag;
   if constexpr (kEncode) {
     const int32_t sl = static_cast<int16_t>(value) >> 2;  // 14-bit linear input
     const int32_t d = sl - est.se;                        // SUBTA
-    if constexpr (kBits == 2) {
+    const int32_t k = G726_Interval<kBits>(row, _mm_sub_epi32(_mm_set1_epi32(sl), se));
+    if (static_cast<uint32_t>(d + 32767) > 2u * 32767) [[unlikely]] {
+      // LOG keeps 15 bits of |d| and QUAN takes d >> 15 as the sign.
       const G726Log log = LOG(d);
-      I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);  // one decision level
+      I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);
+      mag = G726_MagnitudeIndex<kBits>(I);
     } else {
-      I = G726_QuantizeByTable<kBits>(d, y);
+      // The lowest interval (k = 0) gives the all-ones code word at 3 to 5
+      // bits whatever the sign; (k - 1) >> 31 is -1 just for it.
+      const int32_t ds = d >> 31;
+      I = kBits == 2 ? (k ^ ds) & kG726CodeMask<kBits>
+                     : ((k ^ ds) | ((k - 1) >> 31)) & kG726CodeMask<kBits>;
+      mag = k;
     }
   } else {
     I = value & kG726CodeMask<kBits>;
+    mag = G726_MagnitudeIndex<kBits>(I);
   }
-  const G726CodeRow &code = kG726CodeRows<kBits>[static_cast<std::size_t>(I)];
+  const int32_t dqs = I >> (kBits - 1);
+  const __m128i dq_negative = _mm_set1_epi32(-dqs);
 
-  // RECONST, ADDA, ANTILOG. In the encoder dq is on the sample-to-sample
-  // dependency chain (through the estimate), where the float form's
-  // conversions cost more time than the integer shifts; the decoder's dq
-  // depends on the code word alone, and there the float form's fewer
-  // instructions count.
-  const int32_t dql = ADDA(code.dqln, y);
-  const int32_t dqmag = kEncode ? ANTILOG(dql, 0) : G726_AntilogMagnitude(dql);
+  // RECONST, ADDA, ANTILOG: dq from the row, in every lane and as a scalar.
+  const int32_t dqmag = row.dq[mag];
+  const __m128i dq_magnitude = G726_DqMagnitude<kBits>(row, mag);
+  const __m128i dq = _mm_sub_epi32(_mm_xor_si128(dq_magnitude, dq_negative), dq_negative);
+  const int32_t dq_signed = (dqmag ^ -dqs) + dqs;
 
   // TRANS sees td and yl as the previous sample left them.
   const int32_t tr = TRANS(s.td, s.yl, dqmag);
 
-  const int32_t dq_signed = (dqmag ^ code.sign_mask) - code.sign_mask;
   const G726Addc addc = ADDC(dq_signed, est.sez);
   const int32_t sr = ADDB(dq_signed, est.se);
 
   // UPB, UPA2, LIMC, UPA1, LIMD, then TRIGB: a transition (rare) restarts
-  // the predictor from zero coefficients, whose a2 of 0 is no tone.
-  UPB6<G726Rate<kBits>::kLeak>(lanes, est, dqmag == 0 ? 0 : code.gain);
+  // the predictor from zero coefficients, whose a2 of 0 is no tone. A zero
+  // dq, and only it, has the magnitude 0.
+  const __m128i gain = _mm_andnot_si128(_mm_cmpeq_epi32(dq_magnitude, _mm_setzero_si128()),
+                                        _mm_set1_epi32(128));
+  UPB6<G726Rate<kBits>::kLeak>(lanes, est, gain, dq_negative);
   const int32_t a2p = LIMC(UPA2(s.a1, s.a2, addc.pk0, s.pk1, s.pk2, addc.sigpk));
   s.a1 = LIMD(UPA1(s.a1, addc.pk0, s.pk1, addc.sigpk), a2p);
   s.a2 = a2p;
@@ -169,20 +184,20 @@ template <int kBits, bool kEncode>
   const int32_t tdp = TONE(s.a2);
   G726_PutPoles(lanes);
 
-  // DELAY, with FLOATA and FLOATB as history words; FLOATB limits |sr| to
-  // 32767, which only extreme inputs or code sequences reach.
+  // FLOATA, FLOATB and DELAY. FLOATB limits |sr| to 32767, which only
+  // extreme inputs or code sequences reach.
   s.pk2 = s.pk1;
   s.pk1 = addc.pk0;
-  int32_t sr_limited = sr;
+  DELAY8(lanes, dq_magnitude, _mm_add_epi32(dq, se), dq_negative);
   if (static_cast<uint32_t>(sr + 32767) > 2u * 32767) [[unlikely]] {
-    sr_limited = sr < 0 ? -32767 : 32767;
+    G726_SetSr1Word(lanes, G726_HistoryWord(sr < 0 ? -32767 : 32767));
   }
-  DELAY8(lanes, G726_HistoryWord(dqmag) | code.dq_sign, G726_HistoryWord(sr_limited));
   s.td = TRIGB(tr, tdp);
 
   // FUNCTF, FILTA, FILTB, SUBTC, FILTC, TRIGA: the means run on every
   // sample. SUBTC's ax is tdp when y >= 1536 and the means agree, else 1.
-  const int32_t agree = (G726_MeansAgree(lanes, code.fi_pair) ? 1 : 0) & (y >= 1536 ? 1 : 0);
+  const G726MagRow &code = kG726MagRows<kBits>[static_cast<std::size_t>(mag)];
+  const int32_t agree = (G726_MeansAgree(lanes.means, code.fi_pair) ? 1 : 0) & (y >= 1536 ? 1 : 0);
   s.ap = TRIGA(tr, FILTC(1 - (agree & (tdp ^ 1)), s.ap));
 
   // FUNCTW, FILTD, LIMB, FILTE.

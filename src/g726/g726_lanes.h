@@ -33,6 +33,7 @@
 
 #include "g726/g726_channel.h"
 #include "g726/g726_quantizer.h"
+#include "g726/g726_rows.h"
 
 namespace zt {
 
@@ -147,9 +148,11 @@ inline __m128i G726_CoefWords(__m128i b1to4, __m128i b56a12) noexcept {
   return _mm_packs_epi32(top(b1to4), top(b56a12));
 }
 
-// ACCUM with the eight FMULT products, and the sign masks of the history
-// values (dq1..dq6 for UPB).
+// ACCUM with the eight FMULT products: sei (twice se) in every 32-bit lane,
+// so that the step can go on in vector registers, se and sez as scalars, and
+// the sign masks of the history values (dq1..dq6 for UPB).
 struct G726LanesEstimate {
+  __m128i sei;
   int32_t se;
   int32_t sez;
   __m128i history_sign;  // 16-bit lanes, -1 where the history value is negative
@@ -187,23 +190,25 @@ inline G726LanesEstimate ACCUM8(const G726Lanes &s) noexcept {
   const __m128i all = _mm_add_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
   const int32_t sei = _mm_cvtsi128_si32(all);
   const int32_t sezi = sei - _mm_cvtsi128_si32(_mm_shuffle_epi32(pairs, 3));
-  return {sei >> 1, sezi >> 1, history_sign};
+  return {all, sei >> 1, sezi >> 1, history_sign};
 }
 
 // ---- Predictor update and delay on the lanes -------------------------------
 
-// UPB on b1..b6 (lanes 0..5): each bn gains gain (0, or +-128 with the sign
-// of dq) when dqn is positive and -gain when it is negative, so +128 toward
-// the sign correlation of dq with dqn, and leaks bn >> kLeak. Lanes 6 and 7
-// (a1, a2) come out changed and must be replaced.
+// UPB on b1..b6 (lanes 0..5): each bn gains 128 (gain, in every lane; 0
+// for a zero dq) when the signs of dq and dqn agree and -128 when they
+// differ, and leaks bn >> kLeak. dq_negative is -1 in every lane for a
+// negative dq. Lanes 6 and 7 (a1, a2) come out changed and must be replaced.
 template <int kLeak>
-inline void UPB6(G726Lanes &s, const G726LanesEstimate &est, int32_t gain) noexcept {
-  const __m128i g = _mm_set1_epi32(gain);
-  const __m128i sign14 = _mm_unpacklo_epi16(est.history_sign, est.history_sign);
-  const __m128i sign58 = _mm_unpackhi_epi16(est.history_sign, est.history_sign);
-  // gain ^ -1 + 1 is -gain.
-  const __m128i ugbn14 = _mm_sub_epi32(_mm_xor_si128(g, sign14), sign14);
-  const __m128i ugbn58 = _mm_sub_epi32(_mm_xor_si128(g, sign58), sign58);
+inline void UPB6(G726Lanes &s, const G726LanesEstimate &est, __m128i gain,
+                 __m128i dq_negative) noexcept {
+  // -1 where the signs differ; gain ^ -1 + 1 is -gain.
+  const __m128i differ14 =
+      _mm_xor_si128(_mm_unpacklo_epi16(est.history_sign, est.history_sign), dq_negative);
+  const __m128i differ58 =
+      _mm_xor_si128(_mm_unpackhi_epi16(est.history_sign, est.history_sign), dq_negative);
+  const __m128i ugbn14 = _mm_sub_epi32(_mm_xor_si128(gain, differ14), differ14);
+  const __m128i ugbn58 = _mm_sub_epi32(_mm_xor_si128(gain, differ58), differ58);
   s.b1to4 = _mm_sub_epi32(_mm_add_epi32(s.b1to4, ugbn14), _mm_srai_epi32(s.b1to4, kLeak));
   s.b56a12 = _mm_sub_epi32(_mm_add_epi32(s.b56a12, ugbn58), _mm_srai_epi32(s.b56a12, kLeak));
 }
@@ -216,12 +221,12 @@ inline void UPB6(G726Lanes &s, const G726LanesEstimate &est, int32_t gain) noexc
 // x - ceil(x / 2^k) of G726_Decay are x less the multiply-high of
 // x + 2^k - 1 by 2^(16 - k), exact in these ranges, and no value leaves 16
 // bits.
-inline bool G726_MeansAgree(G726Lanes &s, int32_t fi_pair) noexcept {
+inline bool G726_MeansAgree(__m128i &means, int32_t fi_pair) noexcept {
   const __m128i decayed = _mm_sub_epi16(
-      s.means, _mm_mulhi_epi16(_mm_add_epi16(s.means, _mm_setr_epi16(31, 127, 0, 0, 0, 0, 0, 0)),
-                               _mm_setr_epi16(1 << 11, 1 << 9, 0, 0, 0, 0, 0, 0)));
-  s.means = _mm_add_epi16(decayed, _mm_cvtsi32_si128(fi_pair));
-  const __m128i scaled = _mm_mullo_epi16(s.means, _mm_setr_epi16(4, 1, 0, 0, 0, 0, 0, 0));
+      means, _mm_mulhi_epi16(_mm_add_epi16(means, _mm_setr_epi16(31, 127, 0, 0, 0, 0, 0, 0)),
+                             _mm_setr_epi16(1 << 11, 1 << 9, 0, 0, 0, 0, 0, 0)));
+  means = _mm_add_epi16(decayed, _mm_cvtsi32_si128(fi_pair));
+  const __m128i scaled = _mm_mullo_epi16(means, _mm_setr_epi16(4, 1, 0, 0, 0, 0, 0, 0));
   const __m128i swapped = _mm_shufflelo_epi16(scaled, _MM_SHUFFLE(3, 2, 0, 1));
   const __m128i dif = _mm_sub_epi16(scaled, swapped);  // lane 0: 4 dms - dml
   const __m128i difm = _mm_max_epi16(dif, _mm_sub_epi16(_mm_setzero_si128(), dif));
@@ -236,88 +241,68 @@ inline void G726_PutPoles(G726Lanes &s) noexcept {
   s.b56a12 = _mm_unpacklo_epi64(s.b56a12, a12);
 }
 
-// DELAY of the history: dq1..dq6 and sr1, sr2 move one lane up, and the new
-// dq1 and sr1 (history words) take lanes 0 and 6.
-inline void DELAY8(G726Lanes &s, int32_t dq_word, int32_t sr_word) noexcept {
-  const __m128i moved = _mm_slli_si128(s.history, 2);
-  s.history = _mm_insert_epi16(_mm_insert_epi16(moved, dq_word, 0), sr_word, 6);
+// FLOATA and FLOATB of the new dq and sr, and DELAY of the history. The
+// magnitude of dq (32-bit lane 0 of dq_magnitude) and sr (lane 3 of sr) are
+// converted together; their history words take lanes 0 and 6, with the sign
+// of dq (dq_negative, -1 in every lane for a negative dq, also for a
+// magnitude 0) in bit 15 of lane 0, while dq1..dq5 and sr1 move one lane up.
+// sr must lie within -32767..32767 (the caller corrects lane 6 otherwise).
+inline void DELAY8(G726Lanes &s, __m128i dq_magnitude, __m128i sr, __m128i dq_negative) noexcept {
+  const __m128i both = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(sr), _mm_castsi128_ps(dq_magnitude)));
+  const __m128i words = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(both)), 16);
+  const __m128i fresh = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, -1, 0);
+  const __m128i sign = _mm_and_si128(dq_negative, _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0));
+  const __m128i moved = _mm_andnot_si128(fresh, _mm_slli_si128(s.history, 2));
+  s.history = _mm_or_si128(_mm_or_si128(moved, _mm_and_si128(words, fresh)), sign);
 }
 
-// ---- Quantizer and inverse quantizer (plain scalar code) -------------------
+// A corrected history word for sr1 (lane 6).
+inline void G726_SetSr1Word(G726Lanes &s, int32_t word) noexcept {
+  s.history = _mm_insert_epi16(s.history, word, 6);
+}
 
-// QUAN as a table of k, the number of decision levels at or below dln, for
-// every dln that LOG and SUBTB can give: dl is 0..1919 (14 << 7 | 127) and
-// y >> 2 is 136..1280, so dln is -1280..1783. A lookup has no data-dependent
-// branch (the quantizer's decisions follow the signal), and it is shorter
-// than a search.
-inline constexpr int32_t kG726MinDln = -1280;
-inline constexpr int32_t kG726MaxDln = 1919 - 136;
+// ---- Quantizer on the lanes ----------------------------------------------
 
+// QUAN's interval k of d (sei - the sample's sl, all 32-bit lanes holding
+// it) for a d within -32767..32767: the number of thresholds of the row
+// below |d|. The thresholds ascend, so the comparisons give a run of ones
+// from bit 0 and k is its length.
 template <int kBits>
-constexpr std::array<uint8_t, kG726MaxDln - kG726MinDln + 1> G726_MakeQuanTable() noexcept {
-  std::array<uint8_t, kG726MaxDln - kG726MinDln + 1> table{};
-  constexpr auto &levels = G726Rate<kBits>::kLevels;
-  for (int32_t dln = kG726MinDln; dln <= kG726MaxDln; ++dln) {
-    uint8_t k = 0;
-    for (const int32_t level : levels) k = static_cast<uint8_t>(k + (dln >= level ? 1 : 0));
-    table[static_cast<std::size_t>(dln - kG726MinDln)] = k;
-  }
-  return table;
+inline int32_t G726_Interval(const G726YRow<kBits> &row, __m128i d) noexcept {
+  const __m128i d16 = _mm_packs_epi32(d, d);
+  const __m128i magnitude = _mm_max_epi16(d16, _mm_sub_epi16(_mm_setzero_si128(), d16));
+  const auto *below = reinterpret_cast<const __m128i *>(row.below);
+  const __m128i low = _mm_cmpgt_epi16(magnitude, _mm_load_si128(below));
+  __m128i high = _mm_setzero_si128();
+  if constexpr (G726YRow<kBits>::kLanes == 16) high = _mm_cmpgt_epi16(magnitude, _mm_load_si128(below + 1));
+  const auto run = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+  return 31 - __builtin_clz(2 * run + 1);
 }
 
+// The row's magnitude of dq for magnitude index mag, in every 32-bit lane.
 template <int kBits>
-inline constexpr std::array<uint8_t, kG726MaxDln - kG726MinDln + 1> kG726QuanTable =
-    G726_MakeQuanTable<kBits>();
-
-// LOG, SUBTB and QUAN of the difference d at scale factor y: the code word.
-template <int kBits>
-inline int32_t G726_QuantizeByTable(int32_t d, int32_t y) noexcept {
-  const int32_t dln = SUBTB(LOG(d).dl, y);
-  const int32_t k = kG726QuanTable<kBits>[static_cast<std::size_t>(dln - kG726MinDln)];
-  const int32_t ds = d >> 15;
-  // The lowest interval (k = 0) gives the all-ones code word whatever ds;
-  // (k - 1) >> 31 is -1 just for it, a mask rather than a test, which would
-  // invite the compiler to split the whole step in two on a data-dependent
-  // branch.
-  return ((k ^ ds) | ((k - 1) >> 31)) & kG726CodeMask<kBits>;
+inline __m128i G726_DqMagnitude(const G726YRow<kBits> &row, int32_t mag) noexcept {
+  const __m128i word = _mm_loadu_si32(&row.dq[mag]);  // the next word comes along
+  return _mm_and_si128(_mm_shuffle_epi32(word, 0), _mm_set1_epi32(0xFFFF));
 }
 
-// ANTILOG's magnitude, (128 + (dql & 127)) << (dql >> 7) >> 7, is the float
-// whose bits are dql << 16 plus those of 1.0, truncated: the low 7 bits of
-// dql are its fraction and the rest its exponent. A negative dql (-1912..-1)
-// gives a float below 1, so the zero magnitude comes without a test.
-inline int32_t G726_AntilogMagnitude(int32_t dql) noexcept {
-  return static_cast<int32_t>(
-      std::bit_cast<float>(static_cast<uint32_t>(dql) * 65536u + 0x3F800000u));
-}
-
-// What the step needs of a code word I, in one table row: RECONST, the
-// sign of dq, FUNCTW and FUNCTF.
-struct G726CodeRow {
-  int32_t dqln;       // RECONST of the magnitude index
-  int32_t dq_sign;    // dqs << 15, the sign bit of sign-magnitude dq
-  int32_t sign_mask;  // -dqs
-  int32_t wi;         // FUNCTW: W(I), 4 fractional bits
-  int32_t fi_pair;    // FUNCTF: F(I) << 4, in both 16-bit halves, FILTA's and FILTB's input
-  int32_t gain;       // UPB's gain for a non-zero dq: 128 toward the sign of dq
-  int32_t unused[2];  // to 32 bytes, an index scaled by a shift
+// What the step needs of a magnitude index besides dq: FUNCTW and FUNCTF.
+struct G726MagRow {
+  int32_t wi;       // FUNCTW: W(I), 4 fractional bits
+  int32_t fi_pair;  // FUNCTF: F(I) << 4, in both 16-bit halves, FILTA's and FILTB's input
 };
 
 template <int kBits>
-constexpr std::array<G726CodeRow, 1u << kBits> G726_MakeCodeRows() noexcept {
-  std::array<G726CodeRow, 1u << kBits> rows{};
-  for (int32_t code = 0; code < (1 << kBits); ++code) {
-    const int32_t mag = G726_MagnitudeIndex<kBits>(code);
-    const int32_t dqs = code >> (kBits - 1);
+constexpr std::array<G726MagRow, 1u << (kBits - 1)> G726_MakeMagRows() noexcept {
+  std::array<G726MagRow, 1u << (kBits - 1)> rows{};
+  for (int32_t mag = 0; mag < (1 << (kBits - 1)); ++mag) {
     const int32_t fi16 = FUNCTF<kBits>(mag) << 4;
-    rows[static_cast<std::size_t>(code)] = {
-        RECONST<kBits>(mag),   dqs << 15, -dqs, FUNCTW<kBits>(mag), fi16 | fi16 << 16,
-        dqs != 0 ? -128 : 128, {0, 0}};
+    rows[static_cast<std::size_t>(mag)] = {FUNCTW<kBits>(mag), fi16 | fi16 << 16};
   }
   return rows;
 }
 
 template <int kBits>
-inline constexpr std::array<G726CodeRow, 1u << kBits> kG726CodeRows = G726_MakeCodeRows<kBits>();
+inline constexpr std::array<G726MagRow, 1u << (kBits - 1)> kG726MagRows = G726_MakeMagRows<kBits>();
 
 }  // namespace zt

@@ -1,11 +1,5 @@
-// G.726 code-word packing in both bit orders, and the in-place conversions
-// between them.
-//
-// Eight code words of b bits fill exactly b bytes, so both directions work in
-// groups of eight codes held in a 64-bit accumulator: the group's bytes read
-// as one integer, first byte least significant (LSB-first) or most
-// significant (MSB-first). A shorter group at the end of a run is handled
-// the same way with fewer codes and bytes.
+// G.726 code-word packing in both bit orders, the in-place conversions
+// between them, and the portable (SSE2) build of the frame loops.
 #include "g726/g726_packing.h"
 
 #include <algorithm>
@@ -14,40 +8,13 @@
 #include "g726/g726.h"
 #include "g726/g726_channel.h"
 #include "g726/g726_coder.h"
+#include "g726/g726_groups.h"
 #include "g726/g726_lanes.h"
+#include "g726/g726_runs.h"
 #include "zelt_voice_engine.h"
 
 namespace zt {
 namespace {
-
-// The nbytes (1..8) bytes at p as one integer in the order's byte significance.
-template <G726Order kOrder>
-inline uint64_t LoadGroup(const uint8_t *p, int nbytes) noexcept {
-  uint64_t acc = 0;
-  for (int i = 0; i < nbytes; ++i) {
-    if constexpr (kOrder == G726Order::kMsbFirst) {
-      acc = (acc << 8) | p[i];
-    } else {
-      acc |= uint64_t{p[i]} << (8 * i);
-    }
-  }
-  return acc;
-}
-
-template <G726Order kOrder>
-inline void StoreGroup(uint8_t *p, uint64_t acc, int nbytes) noexcept {
-  for (int i = 0; i < nbytes; ++i) {
-    const int shift = kOrder == G726Order::kMsbFirst ? 8 * (nbytes - 1 - i) : 8 * i;
-    p[i] = static_cast<uint8_t>(acc >> shift);
-  }
-}
-
-// Where code j of a group of nbits bits starts, counted from the group
-// integer's least significant bit.
-template <G726Order kOrder>
-constexpr int CodeShift(int j, int b, int nbits) noexcept {
-  return kOrder == G726Order::kMsbFirst ? nbits - (j + 1) * b : j * b;
-}
 
 // The frame loops run the step inline on a local copy of the lanes, which
 // keeps the whole state in registers (and are functions of their own, so
@@ -64,7 +31,7 @@ template <int kBits, G726Order kOrder>
     const auto code = static_cast<uint64_t>(G726_CodeSample<kBits, true>(s, pcm[i]));
     acc = kOrder == G726Order::kMsbFirst ? (acc << kBits) | code : acc | code << (held * kBits);
     if (++held == 8) {
-      StoreGroup<kOrder>(payload, acc, kBits);
+      G726_StoreGroup<kOrder>(payload, acc, kBits);
       payload += kBits;
       acc = 0;
       held = 0;
@@ -74,7 +41,7 @@ template <int kBits, G726Order kOrder>
     // The last byte's bits above the last code stay 0.
     const int nbytes = (held * kBits + 7) / 8;
     if constexpr (kOrder == G726Order::kMsbFirst) acc <<= 8 * nbytes - held * kBits;
-    StoreGroup<kOrder>(payload, acc, nbytes);
+    G726_StoreGroup<kOrder>(payload, acc, nbytes);
   }
   return s;
 }
@@ -90,7 +57,7 @@ template <int kBits, G726Order kOrder>
   for (int i = 0; i < codes; ++i) {
     if (held == 0) {
       const int group = nbytes < kBits ? nbytes : kBits;
-      acc = LoadGroup<kOrder>(payload, group);
+      acc = G726_LoadGroup<kOrder>(payload, group);
       if constexpr (kOrder == G726Order::kMsbFirst) acc <<= 64 - 8 * group;
       payload += group;
       nbytes -= group;
@@ -120,12 +87,12 @@ int Convert(uint8_t *payload, int b, int nbytes) noexcept {
   while (nbytes > 0) {
     const int group = std::min(b, nbytes);
     const int nbits = 8 * group;
-    const uint64_t in = LoadGroup<kFrom>(payload, group);
+    const uint64_t in = G726_LoadGroup<kFrom>(payload, group);
     uint64_t out = 0;
     for (int j = 0; j < nbits / b; ++j) {
-      out |= ((in >> CodeShift<kFrom>(j, b, nbits)) & mask) << CodeShift<kTo>(j, b, nbits);
+      out |= ((in >> G726_CodeShift<kFrom>(j, b, nbits)) & mask) << G726_CodeShift<kTo>(j, b, nbits);
     }
-    StoreGroup<kTo>(payload, out, group);
+    G726_StoreGroup<kTo>(payload, out, group);
     payload += group;
     nbytes -= group;
   }
@@ -155,13 +122,12 @@ void EncodeWithWidth(ZT_VOICE_STATE &state, const int16_t *pcm, uint8_t *payload
     uint64_t acc = 0;
     for (int j = 0; j < done; ++j) {
       const auto code = static_cast<uint64_t>(ScalarStep<kBits, true>(channel, pcm[j]));
-      acc |= code << CodeShift<kOrder>(j, kBits, 8 * nbytes);
+      acc |= code << G726_CodeShift<kOrder>(j, kBits, 8 * nbytes);
     }
-    StoreGroup<kOrder>(payload, acc, nbytes);
+    G726_StoreGroup<kOrder>(payload, acc, nbytes);
   }
   if (done < count) {
-    channel = G726_FromLanes(EncodeRun<kBits, kOrder>(G726_ToLanes(channel), pcm + done,
-                                                      payload + done / 8 * kBits, count - done));
+    G726_EncodeRun(channel, pcm + done, payload + done / 8 * kBits, count - done, kBits, kOrder);
   }
   G726_StoreChannel(channel, state);
 }
@@ -173,10 +139,10 @@ void DecodeWithWidth(ZT_VOICE_STATE &state, const uint8_t *payload, int16_t *pcm
   if (!G726_HistoryFitsLanes(channel)) [[unlikely]] {
     // The first group of kBits bytes, eight codes (fewer bytes: their codes).
     const int group = std::min(nbytes, kBits);
-    const uint64_t acc = LoadGroup<kOrder>(payload, group);
+    const uint64_t acc = G726_LoadGroup<kOrder>(payload, group);
     const int codes = 8 * group / kBits;
     for (int j = 0; j < codes; ++j) {
-      const auto code = static_cast<int32_t>((acc >> CodeShift<kOrder>(j, kBits, 8 * group)) &
+      const auto code = static_cast<int32_t>((acc >> G726_CodeShift<kOrder>(j, kBits, 8 * group)) &
                                              kG726CodeMask<kBits>);
       pcm[j] = static_cast<int16_t>(ScalarStep<kBits, false>(channel, code));
     }
@@ -184,13 +150,35 @@ void DecodeWithWidth(ZT_VOICE_STATE &state, const uint8_t *payload, int16_t *pcm
     pcm += codes;
     nbytes -= group;
   }
-  if (nbytes > 0) {
-    channel = G726_FromLanes(DecodeRun<kBits, kOrder>(G726_ToLanes(channel), payload, pcm, nbytes));
-  }
+  if (nbytes > 0) G726_DecodeRun(channel, payload, pcm, nbytes, kBits, kOrder);
   G726_StoreChannel(channel, state);
 }
 
 }  // namespace
+
+void G726_EncodeRunSse2(G726Channel &channel, const int16_t *pcm, uint8_t *payload, int count,
+                        int b, G726Order order) noexcept {
+  G726_WithWidth(b, [&](auto width) {
+    constexpr int kBits = decltype(width)::value;
+    const G726Lanes lanes = G726_ToLanes(channel);
+    channel = G726_FromLanes(
+        order == G726Order::kMsbFirst
+            ? EncodeRun<kBits, G726Order::kMsbFirst>(lanes, pcm, payload, count)
+            : EncodeRun<kBits, G726Order::kLsbFirst>(lanes, pcm, payload, count));
+  });
+}
+
+void G726_DecodeRunSse2(G726Channel &channel, const uint8_t *payload, int16_t *pcm, int nbytes,
+                        int b, G726Order order) noexcept {
+  G726_WithWidth(b, [&](auto width) {
+    constexpr int kBits = decltype(width)::value;
+    const G726Lanes lanes = G726_ToLanes(channel);
+    channel = G726_FromLanes(
+        order == G726Order::kMsbFirst
+            ? DecodeRun<kBits, G726Order::kMsbFirst>(lanes, payload, pcm, nbytes)
+            : DecodeRun<kBits, G726Order::kLsbFirst>(lanes, payload, pcm, nbytes));
+  });
+}
 
 void G726_EncodeBlockAt(ZT_VOICE_STATE &state, const int16_t *pcm, uint8_t *payload, int n, int b,
                         G726Order order) noexcept {

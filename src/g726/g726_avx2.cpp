@@ -1,0 +1,422 @@
+// The frame loops of the G.726 coder for processors with AVX2 (with BMI1,
+// BMI2, LZCNT and POPCNT), bound by g726_runs.cpp where the processor has
+// them. Every function here is compiled for those extensions by its target
+// attribute, not the whole file, so the inline blocks of the headers that it
+// calls stay portable wherever the compiler emits a copy of its own.
+//
+// The channel as the loops keep it:
+// - the eight predictor coefficients b1..b6, a1, a2 in the 32-bit lanes of
+//   one 256-bit register, and their history values dq1..dq6, sr1, sr2 in the
+//   lanes of another, so that FMULT and ACCUM of all eight, UPB and DELAY
+//   are a few vector instructions each;
+// - history values as words: sign << 31 | the bits of the single-precision
+//   float of the magnitude, at least those of 2^-1. FMULT's exponent of a
+//   magnitude m is the float's exponent field - 126 (0 for m = 0, read from
+//   the floor 2^-1), and its six-bit mantissa 32 + the top five fraction
+//   bits; the lower fraction bits are never read. The conversion of small
+//   integers to float is exact; it stands in for a count of leading zeros,
+//   which AVX2 lacks on vector lanes.
+// - pk1, pk2 in every lane, as masks; the other words as scalars.
+//
+// UPA2, LIMC, UPA1 and LIMD are worked out for the three outcomes of ADDC
+// (pk0 = 0, pk0 = -1, sigpk = 1) before dq is known, and dqsez picks one, so
+// that the poles are not on the path from one sample to the next. On that
+// path (se, d, QUAN's interval, dq, sr, the history) the values stay in
+// vector registers.
+#include <immintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "g726/g726.h"
+#include "g726/g726_channel.h"
+#include "g726/g726_coder.h"
+#include "g726/g726_groups.h"
+#include "g726/g726_lanes.h"
+#include "g726/g726_predictor.h"
+#include "g726/g726_quantizer.h"
+#include "g726/g726_rows.h"
+#include "g726/g726_runs.h"
+
+#define ZT_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
+#define ZT_AVX2_INLINE ZT_AVX2 __attribute__((always_inline)) inline
+
+namespace zt {
+namespace {
+
+struct Lanes {
+  __m256i coef;     // b1..b6, a1, a2
+  __m256i history;  // history words of dq1..dq6, sr1, sr2
+  __m256i pk1;      // pk1 in every lane
+  __m256i pk2;      // pk2 in every lane
+  __m128i means;    // dms, dml in 16-bit lanes 0 and 1, the others 0
+  int32_t ap;
+  int32_t yl;
+  int32_t yu;
+  int32_t td;
+};
+
+constexpr int32_t kHalfBits = 126 << 23;  // exponent field of 2^-1: the floor of a magnitude word
+
+// The history word of an 11-bit floating-format value whose mantissa has its
+// leading bit (G726_HistoryFitsLanes), and back.
+constexpr int32_t WordOfFloat(int32_t v) noexcept {
+  const uint32_t sign = static_cast<uint32_t>(v >> 10) & 1;
+  const uint32_t exponent = static_cast<uint32_t>(v >> 6) & 15;
+  const uint32_t fraction = static_cast<uint32_t>(v) & 31;
+  return std::bit_cast<int32_t>(sign << 31 | (exponent + 126) << 23 | fraction << 18);
+}
+
+constexpr int32_t FloatOfWord(int32_t word) noexcept {
+  const auto w = std::bit_cast<uint32_t>(word);
+  const auto exponent = static_cast<int32_t>((w >> 23) & 255) - 126;
+  return static_cast<int32_t>(w >> 31) << 10 | exponent << 6 | 32 | static_cast<int32_t>((w >> 18) & 31);
+}
+
+static_assert(FloatOfWord(WordOfFloat(32)) == 32 && FloatOfWord(WordOfFloat(1056)) == 1056);
+static_assert(FloatOfWord(WordOfFloat(2047)) == 2047 && FloatOfWord(WordOfFloat(1000)) == 1000);
+
+ZT_AVX2_INLINE __m256i Set1(int32_t v) noexcept {
+  return _mm256_set1_epi32(v);
+}
+
+ZT_AVX2 Lanes ToLanes(const G726Channel &c) noexcept {
+  Lanes s;
+  s.coef = _mm256_setr_epi32(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5], c.a1, c.a2);
+  s.history = _mm256_setr_epi32(WordOfFloat(c.dq[0]), WordOfFloat(c.dq[1]), WordOfFloat(c.dq[2]),
+                                WordOfFloat(c.dq[3]), WordOfFloat(c.dq[4]), WordOfFloat(c.dq[5]),
+                                WordOfFloat(c.sr1), WordOfFloat(c.sr2));
+  s.pk1 = Set1(c.pk1);
+  s.pk2 = Set1(c.pk2);
+  s.means =
+      _mm_setr_epi16(static_cast<int16_t>(c.dms), static_cast<int16_t>(c.dml), 0, 0, 0, 0, 0, 0);
+  s.ap = c.ap;
+  s.yl = c.yl;
+  s.yu = c.yu;
+  s.td = c.td;
+  return s;
+}
+
+ZT_AVX2 void FromLanes(const Lanes &s, G726Channel &c) noexcept {
+  alignas(32) int32_t coef[8];
+  alignas(32) int32_t history[8];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(coef), s.coef);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(history), s.history);
+  for (std::size_t i = 0; i < 6; ++i) {
+    c.b[i] = coef[i];
+    c.dq[i] = FloatOfWord(history[i]);
+  }
+  c.a1 = coef[6];
+  c.a2 = coef[7];
+  c.sr1 = FloatOfWord(history[6]);
+  c.sr2 = FloatOfWord(history[7]);
+  c.pk1 = _mm256_cvtsi256_si32(s.pk1);
+  c.pk2 = _mm256_cvtsi256_si32(s.pk2);
+  const int32_t means = _mm_cvtsi128_si32(s.means);
+  c.dms = means & 0xFFFF;
+  c.dml = (means >> 16) & 0xFFFF;
+  c.ap = s.ap;
+  c.yl = s.yl;
+  c.yu = s.yu;
+  c.td = s.td;
+}
+
+// ---- FMULT and ACCUM --------------------------------------------------------
+
+struct Estimate {
+  __m256i sei;   // twice se, in every lane
+  __m256i sezi;  // twice sez, in every lane
+};
+
+// FMULT of the eight coefficients and history values and ACCUM's sums:
+// wanmant = (srnmant * anmant + 48) >> 4, scaled as (wanmant << 11) >>
+// (30 - srnexp - anexp), 15 bits kept, and the sign of the pair.
+ZT_AVX2_INLINE Estimate Accum(__m256i coef, __m256i history) noexcept {
+  const __m256i an = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srai_epi32(coef, 2)));
+  const __m256i an_bits = _mm256_max_epi32(_mm256_and_si256(an, Set1(0x7FFFFFFF)), Set1(kHalfBits));
+  const __m256i anmant = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(an_bits, 18), Set1(31)), Set1(32));
+  const __m256i anfield = _mm256_srli_epi32(an_bits, 23);
+  const __m256i srnmant =
+      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(history, 18), Set1(31)), Set1(32));
+  const __m256i srnfield = _mm256_and_si256(_mm256_srli_epi32(history, 23), Set1(255));
+  // The products fit the low 16 bits of each lane; the high halves are 0 x 0.
+  const __m256i wanmant =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(srnmant, anmant), Set1(48)), 4);
+  const __m256i shift = _mm256_sub_epi32(Set1(30 + 126 + 126), _mm256_add_epi32(srnfield, anfield));
+  const __m256i wanmag =
+      _mm256_and_si256(_mm256_srlv_epi32(_mm256_slli_epi32(wanmant, 11), shift), Set1(32767));
+  // Negative where the signs of the coefficient and the history value differ.
+  const __m256i product =
+      _mm256_sign_epi32(wanmag, _mm256_or_si256(_mm256_xor_si256(coef, history), Set1(1)));
+
+  const __m256i halves = _mm256_add_epi32(product, _mm256_permute4x64_epi64(product, 0x4E));
+  const __m256i quarters = _mm256_add_epi32(halves, _mm256_shuffle_epi32(halves, 0x4E));
+  const __m256i sei = _mm256_add_epi32(quarters, _mm256_shuffle_epi32(quarters, 0xB1));
+  const __m256i pairs = _mm256_add_epi32(product, _mm256_shuffle_epi32(product, 0xB1));
+  const __m256i poles = _mm256_permutevar8x32_epi32(pairs, Set1(6));  // a1 and a2 products
+  return {sei, _mm256_sub_epi32(sei, poles)};
+}
+
+// ---- Poles ------------------------------------------------------------------
+
+// UPA2, LIMC, UPA1 and LIMD from the present a1 (lane 6), a2 (lane 7), pk1
+// and pk2, for the three outcomes of ADDC: (a1, a2) in lanes 6 and 7 for
+// pk0 = 0, lanes 4 and 5 for pk0 = -1, lanes 2 and 3 for sigpk = 1.
+ZT_AVX2_INLINE __m256i PoleChoices(const Lanes &s) noexcept {
+  const __m256i a = _mm256_permute4x64_epi64(s.coef, 0xFF);  // (a1, a2) in every pair
+  const __m256i leaked = _mm256_sub_epi32(a, _mm256_srav_epi32(a, _mm256_setr_epi32(8, 7, 8, 7, 8, 7, 8, 7)));
+  // fa1 = 4 a1 limited to +-32764, in the a2 lanes; 192 in the a1 lanes.
+  const __m256i fa1 = _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Set1(32764)), Set1(-32764));
+  const __m256i magnitudes = _mm256_blend_epi32(_mm256_slli_epi64(fa1, 32), Set1(192), 0x55);
+  // Signs: UPA1's 192 is negative when pk0 and pk1 differ, UPA2's fa is fa1
+  // when they differ and -fa1 when they agree, UPA2's 128 (uga2a >> 7) is
+  // negative when pk0 and pk2 differ; sigpk takes no gain.
+  const __m256i by_pk1 = _mm256_and_si256(
+      _mm256_or_si256(_mm256_xor_si256(s.pk1, _mm256_setr_epi32(0, 0, 0, 0, -1, 0, 0, -1)), Set1(1)),
+      _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
+  const __m256i by_pk2 = _mm256_and_si256(
+      _mm256_or_si256(_mm256_xor_si256(s.pk2, _mm256_setr_epi32(0, 0, 0, 0, 0, -1, 0, 0)), Set1(1)),
+      _mm256_setr_epi32(0, 0, 0, 0, 0, -1, 0, -1));
+  const __m256i gain1 = _mm256_srav_epi32(_mm256_sign_epi32(magnitudes, by_pk1),
+                                          _mm256_setr_epi32(0, 7, 0, 7, 0, 7, 0, 7));
+  const __m256i gain2 = _mm256_sign_epi32(Set1(128), by_pk2);
+  const __m256i unlimited = _mm256_add_epi32(leaked, _mm256_add_epi32(gain1, gain2));
+  const __m256i big = Set1(1 << 20);
+  const __m256i limc = _mm256_max_epi32(
+      _mm256_min_epi32(unlimited, _mm256_blend_epi32(big, Set1(12288), 0xAA)),
+      _mm256_blend_epi32(Set1(-(1 << 20)), Set1(-12288), 0xAA));
+  // LIMD: |a1| <= 15360 - a2 (the a2 lanes get a bound they never reach).
+  const __m256i limit = _mm256_sub_epi32(Set1(15360), _mm256_srli_epi64(limc, 32));
+  return _mm256_max_epi32(_mm256_min_epi32(limc, limit), _mm256_sub_epi32(_mm256_setzero_si256(), limit));
+}
+
+// ---- Quantizer --------------------------------------------------------------
+
+// QUAN's interval of |d| (in every lane, at most 32767 for an exact result).
+template <int kBits>
+ZT_AVX2_INLINE int32_t Interval(const G726YRow<kBits> &row, __m256i dabs) noexcept {
+  const __m256i magnitude = _mm256_packs_epi32(dabs, dabs);
+  uint32_t run;  // two bits for each threshold below |d|
+  if constexpr (G726YRow<kBits>::kLanes == 16) {
+    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row.below));
+    run = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(magnitude, below)));
+  } else {
+    const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(row.below));
+    run = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpgt_epi16(_mm256_castsi256_si128(magnitude), below)));
+  }
+  return static_cast<int32_t>(_mm_popcnt_u32(run) >> 1);
+}
+
+// ---- The step ---------------------------------------------------------------
+
+template <int kBits, bool kEncode>
+ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
+  // LIMA, MIX: one y serves QUAN, ADDA, SUBTC and FILTD.
+  const int32_t y = MIX(LIMA(s.ap), s.yu, s.yl);
+  const G726YRow<kBits> &row = G726_YRow<kBits>(y);
+  const __m256i poles = PoleChoices(s);
+  const Estimate est = Accum(s.coef, s.history);
+  const __m256i se = _mm256_srai_epi32(est.sei, 1);
+  const int32_t se_scalar = _mm256_cvtsi256_si32(est.sei) >> 1;
+
+  // The code word, its magnitude index, and the signs of dq: negative (-1
+  // for a negative dq, in every lane and as a scalar) and, for FLOATA, the
+  // sign bit of the code word, which a zero magnitude may also carry.
+  int32_t I;
+  int32_t mag;
+  int32_t negative;
+  __m256i dq_negative;
+  __m256i dq_sign;
+  __m256i gain;  // UPB's 128, 0 for a zero dq
+  if constexpr (kEncode) {
+    const int32_t sl = static_cast<int16_t>(value) >> 2;  // 14-bit linear input
+    const int32_t d = sl - se_scalar;                     // SUBTA
+    const __m256i dv = _mm256_sub_epi32(Set1(sl), se);
+    const __m256i dabs = _mm256_abs_epi32(dv);
+    const int32_t k = Interval<kBits>(row, dabs);
+    if (static_cast<uint32_t>(d + 32767) > 2u * 32767) [[unlikely]] {
+      // LOG keeps 15 bits of |d| and QUAN takes d >> 15 as the sign.
+      const G726Log log = LOG(d);
+      I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);
+      mag = G726_MagnitudeIndex<kBits>(I);
+      negative = -(I >> (kBits - 1));
+      dq_negative = Set1(negative);
+      dq_sign = dq_negative;
+      gain = Set1(row.dq[mag] == 0 ? 0 : 128);
+    } else {
+      // The lowest interval (k = 0) gives the all-ones code word at 3 to 5
+      // bits whatever the sign, and there a zero dq.
+      negative = d >> 31;
+      I = kBits == 2 ? (k ^ negative) & kG726CodeMask<kBits>
+                     : ((k ^ negative) | ((k - 1) >> 31)) & kG726CodeMask<kBits>;
+      mag = k;
+      dq_negative = _mm256_srai_epi32(dv, 31);
+      if constexpr (kBits == 2) {
+        gain = Set1(128);
+        dq_sign = dq_negative;
+      } else {
+        const __m256i nonzero = _mm256_cmpgt_epi32(dabs, Set1(row.below[0]));
+        gain = _mm256_and_si256(nonzero, Set1(128));
+        dq_sign = _mm256_or_si256(dq_negative, _mm256_xor_si256(nonzero, Set1(-1)));
+      }
+    }
+  } else {
+    I = value & kG726CodeMask<kBits>;
+    mag = G726_MagnitudeIndex<kBits>(I);
+    negative = -(I >> (kBits - 1));
+    dq_negative = Set1(negative);
+    dq_sign = dq_negative;
+    gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
+  }
+
+  // RECONST, ADDA, ANTILOG from the row.
+  const int32_t dqmag = row.dq[mag];
+  const __m256i dq_magnitude =
+      _mm256_and_si256(_mm256_broadcastw_epi16(_mm_loadu_si16(&row.dq[mag])), Set1(0xFFFF));
+  const __m256i dq = _mm256_sign_epi32(dq_magnitude, _mm256_or_si256(dq_negative, Set1(1)));
+  const int32_t dq_signed = (dqmag ^ negative) - negative;
+  const int32_t sr = dq_signed + se_scalar;  // ADDB
+
+  // TRANS sees td and yl as the previous sample left them.
+  const int32_t tr = TRANS(s.td, s.yl, dqmag);
+
+  // UPB on b1..b6 with the signs of dq1..dq6 before the delay; ADDC's dqsez
+  // picks the poles.
+  const __m256i differ = _mm256_or_si256(_mm256_xor_si256(s.history, dq_negative), Set1(1));
+  constexpr int kLeak = G726Rate<kBits>::kLeak;
+  __m256i coef = _mm256_add_epi32(_mm256_sub_epi32(s.coef, _mm256_srai_epi32(s.coef, kLeak)),
+                                  _mm256_sign_epi32(gain, differ));
+  const __m256i dqsez = _mm256_add_epi32(dq, _mm256_srai_epi32(est.sezi, 1));
+  const __m256i pk0 = _mm256_srai_epi32(dqsez, 31);
+  const __m256i sigpk = _mm256_cmpeq_epi32(dqsez, _mm256_setzero_si256());
+  const __m256i pick = _mm256_add_epi32(_mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_add_epi32(pk0, pk0)),
+                                        _mm256_slli_epi32(sigpk, 2));
+  coef = _mm256_blend_epi32(coef, _mm256_permutevar8x32_epi32(poles, pick), 0xC0);
+  if (tr != 0) [[unlikely]] coef = _mm256_setzero_si256();  // TRIGB
+  s.coef = coef;
+  const int32_t tdp = TONE(_mm256_extract_epi32(coef, 7));
+  s.pk2 = s.pk1;
+  s.pk1 = pk0;
+
+  // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr become history words
+  // together, dq1..dq5 and sr1 move one lane up.
+  const __m256i fresh = _mm256_blend_epi32(_mm256_add_epi32(dq, se), dq_magnitude, 0x01);
+  const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
+  const __m256i words = _mm256_or_si256(
+      _mm256_max_epi32(_mm256_and_si256(bits, Set1(0x7FFFFFFF)), Set1(kHalfBits)),
+      _mm256_and_si256(_mm256_blend_epi32(bits, dq_sign, 0x01), Set1(INT32_MIN)));
+  const __m256i moved = _mm256_permutevar8x32_epi32(s.history, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 6, 6));
+  s.history = _mm256_blend_epi32(moved, words, 0x41);
+  if (static_cast<uint32_t>(sr + 32767) > 2u * 32767) [[unlikely]] {
+    // FLOATB limits |sr| to 32767, which only extreme inputs or code
+    // sequences reach.
+    const int32_t word = WordOfFloat(FLOATB(sr));
+    s.history = _mm256_blend_epi32(s.history, Set1(word), 0x40);
+  }
+  s.td = TRIGB(tr, tdp);
+
+  // FUNCTF, FILTA, FILTB, SUBTC, FILTC, TRIGA; FUNCTW, FILTD, LIMB, FILTE.
+  const G726MagRow &code = kG726MagRows<kBits>[static_cast<std::size_t>(mag)];
+  const int32_t agree = (G726_MeansAgree(s.means, code.fi_pair) ? 1 : 0) & (y >= 1536 ? 1 : 0);
+  s.ap = TRIGA(tr, FILTC(1 - (agree & (tdp ^ 1)), s.ap));
+  const int32_t yup = LIMB(FILTD(code.wi, y));
+  s.yl = FILTE(yup, s.yl);
+  s.yu = yup;
+
+  if constexpr (kEncode) {
+    return I;
+  } else {
+    return LIMO(sr);
+  }
+}
+
+// ---- Loops --------------------------------------------------------------------
+
+template <int kBits, G726Order kOrder>
+ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *pcm,
+                                                  uint8_t *payload, int count) noexcept {
+  Lanes s = state;
+  uint64_t acc = 0;  // LSB-first: code j at bit j * b; MSB-first: the latest code lowest
+  int held = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto code = static_cast<uint64_t>(Step<kBits, true>(s, pcm[i]));
+    acc = kOrder == G726Order::kMsbFirst ? (acc << kBits) | code : acc | code << (held * kBits);
+    if (++held == 8) {
+      G726_StoreGroup<kOrder>(payload, acc, kBits);
+      payload += kBits;
+      acc = 0;
+      held = 0;
+    }
+  }
+  if (held != 0) {
+    // The last byte's bits above the last code stay 0.
+    const int nbytes = (held * kBits + 7) / 8;
+    if constexpr (kOrder == G726Order::kMsbFirst) acc <<= 8 * nbytes - held * kBits;
+    G726_StoreGroup<kOrder>(payload, acc, nbytes);
+  }
+  state = s;
+}
+
+template <int kBits, G726Order kOrder>
+ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *payload,
+                                                  int16_t *pcm, int nbytes) noexcept {
+  Lanes s = state;
+  const int codes = 8 * nbytes / kBits;  // a tail under b bits is ignored
+  uint64_t acc = 0;  // LSB-first: the next code lowest; MSB-first: the next code at the top
+  int held = 0;
+  for (int i = 0; i < codes; ++i) {
+    if (held == 0) {
+      const int group = nbytes < kBits ? nbytes : kBits;
+      acc = G726_LoadGroup<kOrder>(payload, group);
+      if constexpr (kOrder == G726Order::kMsbFirst) acc <<= 64 - 8 * group;
+      payload += group;
+      nbytes -= group;
+      held = 8;
+    }
+    uint64_t code;
+    if constexpr (kOrder == G726Order::kMsbFirst) {
+      code = acc >> (64 - kBits);
+      acc <<= kBits;
+    } else {
+      code = acc & static_cast<uint64_t>(kG726CodeMask<kBits>);
+      acc >>= kBits;
+    }
+    --held;
+    pcm[i] = static_cast<int16_t>(Step<kBits, false>(s, static_cast<int32_t>(code)));
+  }
+  state = s;
+}
+
+}  // namespace
+
+ZT_AVX2 void G726_EncodeRunAvx2(G726Channel &channel, const int16_t *pcm, uint8_t *payload,
+                                int count, int b, G726Order order) noexcept {
+  Lanes s = ToLanes(channel);
+  G726_WithWidth(b, [&](auto width) ZT_AVX2 {
+    constexpr int kBits = decltype(width)::value;
+    if (order == G726Order::kMsbFirst) {
+      EncodeLoop<kBits, G726Order::kMsbFirst>(s, pcm, payload, count);
+    } else {
+      EncodeLoop<kBits, G726Order::kLsbFirst>(s, pcm, payload, count);
+    }
+  });
+  FromLanes(s, channel);
+}
+
+ZT_AVX2 void G726_DecodeRunAvx2(G726Channel &channel, const uint8_t *payload, int16_t *pcm,
+                                int nbytes, int b, G726Order order) noexcept {
+  Lanes s = ToLanes(channel);
+  G726_WithWidth(b, [&](auto width) ZT_AVX2 {
+    constexpr int kBits = decltype(width)::value;
+    if (order == G726Order::kMsbFirst) {
+      DecodeLoop<kBits, G726Order::kMsbFirst>(s, payload, pcm, nbytes);
+    } else {
+      DecodeLoop<kBits, G726Order::kLsbFirst>(s, payload, pcm, nbytes);
+    }
+  });
+  FromLanes(s, channel);
+}
+
+}  // namespace zt

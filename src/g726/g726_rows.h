@@ -1,0 +1,92 @@
+// Scale-factor rows of the frame loops: for every value of y >> 2 that MIX
+// can give (136..1280), what the quantizer and the inverse quantizer do at
+// that scale factor, worked out at compile time.
+//
+// QUAN compares dln = LOG(|d|) - (y >> 2) with its decision levels. LOG
+// never decreases as |d| grows, so dln >= level holds exactly when |d| is at
+// least the smallest magnitude whose LOG reaches level + (y >> 2): each
+// level becomes a threshold on |d| itself, and the encoder finds the
+// interval k by comparing |d| with all of them at once. RECONST, ADDA and
+// ANTILOG of a magnitude index depend on y >> 2 alone as well, so the row
+// holds the magnitude of dq for each.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "g726/g726_quantizer.h"
+
+namespace zt {
+
+inline constexpr int32_t kG726MinYq = 544 >> 2;   // y >> 2 of the smallest y
+inline constexpr int32_t kG726MaxYq = 5120 >> 2;  // and of the largest
+
+template <int kBits>
+struct alignas(16) G726YRow {
+  static constexpr int kMagnitudes = 1 << (kBits - 1);
+  static constexpr int kLanes = kBits == 5 ? 16 : 8;  // whole vectors of thresholds
+  // |d| > below[i] exactly when dln reaches decision level i; 32767 (never
+  // exceeded by a magnitude of 15 bits) past the last level.
+  int16_t below[kLanes];
+  // ANTILOG(RECONST(mag) + (y >> 2)) for each magnitude index mag.
+  int16_t dq[kMagnitudes];
+};
+
+// The smallest magnitude 0..32767 whose LOG reaches dl, or 32768 when none does.
+constexpr int32_t G726_LogThreshold(int32_t dl) noexcept {
+  int32_t lo = 0;
+  int32_t hi = 32768;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi) / 2;
+    if (LOG(mid).dl >= dl) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// One row per y >> 2, and a last row of zeros: the frame loops read a
+// magnitude as a 32-bit word, whose upper half may lie past the row.
+template <int kBits>
+using G726YRows = std::array<G726YRow<kBits>, kG726MaxYq - kG726MinYq + 2>;
+
+template <int kBits>
+constexpr G726YRows<kBits> G726_MakeYRows() noexcept {
+  G726YRows<kBits> rows{};
+  constexpr auto &levels = G726Rate<kBits>::kLevels;
+  for (int32_t yq = kG726MinYq; yq <= kG726MaxYq; ++yq) {
+    G726YRow<kBits> &row = rows[static_cast<std::size_t>(yq - kG726MinYq)];
+    for (int i = 0; i < G726YRow<kBits>::kLanes; ++i) {
+      const bool level = static_cast<std::size_t>(i) < levels.size();
+      row.below[i] = static_cast<int16_t>(
+          level ? G726_LogThreshold(levels[static_cast<std::size_t>(i)] + yq) - 1 : 32767);
+    }
+    for (int mag = 0; mag < G726YRow<kBits>::kMagnitudes; ++mag) {
+      row.dq[mag] = static_cast<int16_t>(ANTILOG(RECONST<kBits>(mag) + yq, 0));
+    }
+  }
+  return rows;
+}
+
+template <int kBits>
+inline constexpr G726YRows<kBits> kG726YRows = G726_MakeYRows<kBits>();
+
+// Whether the magnitude index gives dq = 0: only the zero level of RECONST
+// does, as y >> 2 >= 136 lifts every other level of dqln (-66 at least) to
+// a dql >= 0, whose ANTILOG is at least 1. So whether dq is 0 is known from
+// the code word alone.
+template <int kBits>
+constexpr bool G726_ZeroDq(int32_t mag) noexcept {
+  return RECONST<kBits>(mag) + kG726MinYq < 0;
+}
+
+// The row of scale factor y (544..5120).
+template <int kBits>
+inline const G726YRow<kBits> &G726_YRow(int32_t y) noexcept {
+  return kG726YRows<kBits>[static_cast<std::size_t>((y >> 2) - kG726MinYq)];
+}
+
+}  // namespace zt
