@@ -77,6 +77,68 @@ constexpr int32_t FloatOfWord(int32_t word) noexcept {
 static_assert(FloatOfWord(WordOfFloat(32)) == 32 && FloatOfWord(WordOfFloat(1056)) == 1056);
 static_assert(FloatOfWord(WordOfFloat(2047)) == 2047 && FloatOfWord(WordOfFloat(1000)) == 1000);
 
+enum Splat : int {
+  kAbs,
+  kHalf,
+  k31,
+  k32,
+  k255,
+  k48,
+  kShiftBase,
+  k32767,
+  kOne,
+  kMinusOne,
+  k128,
+  k192,
+  k15360,
+  k32764,
+  kMinus32764,
+  kSignBit,
+  kPairOnes,
+  kSix,
+  kSplatCount
+};
+
+struct alignas(32) SplatRow {
+  int32_t lanes[8];
+};
+
+constexpr SplatRow kSplatValues[kSplatCount] = {
+    {{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}},
+    {{kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits}},
+    {{31, 31, 31, 31, 31, 31, 31, 31}},
+    {{32, 32, 32, 32, 32, 32, 32, 32}},
+    {{255, 255, 255, 255, 255, 255, 255, 255}},
+    {{48, 48, 48, 48, 48, 48, 48, 48}},
+    {{30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126}},
+    {{32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767}},
+    {{1, 1, 1, 1, 1, 1, 1, 1}},
+    {{-1, -1, -1, -1, -1, -1, -1, -1}},
+    {{128, 128, 128, 128, 128, 128, 128, 128}},
+    {{192, 192, 192, 192, 192, 192, 192, 192}},
+    {{15360, 15360, 15360, 15360, 15360, 15360, 15360, 15360}},
+    {{32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764}},
+    {{-32764, -32764, -32764, -32764, -32764, -32764, -32764, -32764}},
+    {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
+    {{0x10001, 0x10001, 0x10001, 0x10001, 0x10001, 0x10001, 0x10001, 0x10001}},
+    {{6, 6, 6, 6, 6, 6, 6, 6}},
+};
+
+// Constants in every lane, read from memory as instruction operands: the
+// loop needs more of them than there are vector registers, and a constant
+// that the compiler knows it rebuilds from an immediate, in three
+// instructions, each time it is used. Hiding the table's address from the
+// optimiser keeps them loads.
+ZT_AVX2_INLINE const SplatRow *Splats() noexcept {
+  const SplatRow *rows = kSplatValues;
+  __asm__("" : "+r"(rows));
+  return rows;
+}
+
+ZT_AVX2_INLINE __m256i Get(const SplatRow *rows, Splat which) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[which].lanes));
+}
+
 ZT_AVX2_INLINE __m256i Set1(int32_t v) noexcept {
   return _mm256_set1_epi32(v);
 }
@@ -132,29 +194,29 @@ struct Estimate {
 // FMULT of the eight coefficients and history values and ACCUM's sums:
 // wanmant = (srnmant * anmant + 48) >> 4, scaled as (wanmant << 11) >>
 // (30 - srnexp - anexp), 15 bits kept, and the sign of the pair.
-ZT_AVX2_INLINE Estimate Accum(__m256i coef, __m256i history) noexcept {
+ZT_AVX2_INLINE Estimate Accum(const SplatRow *k, __m256i coef, __m256i history) noexcept {
   const __m256i an = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srai_epi32(coef, 2)));
-  const __m256i an_bits = _mm256_max_epi32(_mm256_and_si256(an, Set1(0x7FFFFFFF)), Set1(kHalfBits));
-  const __m256i anmant = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(an_bits, 18), Set1(31)), Set1(32));
+  const __m256i an_bits = _mm256_max_epi32(_mm256_and_si256(an, Get(k, kAbs)), Get(k, kHalf));
+  const __m256i anmant = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(an_bits, 18), Get(k, k31)), Get(k, k32));
   const __m256i anfield = _mm256_srli_epi32(an_bits, 23);
   const __m256i srnmant =
-      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(history, 18), Set1(31)), Set1(32));
-  const __m256i srnfield = _mm256_and_si256(_mm256_srli_epi32(history, 23), Set1(255));
+      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(history, 18), Get(k, k31)), Get(k, k32));
+  const __m256i srnfield = _mm256_and_si256(_mm256_srli_epi32(history, 23), Get(k, k255));
   // The products fit the low 16 bits of each lane; the high halves are 0 x 0.
   const __m256i wanmant =
-      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(srnmant, anmant), Set1(48)), 4);
-  const __m256i shift = _mm256_sub_epi32(Set1(30 + 126 + 126), _mm256_add_epi32(srnfield, anfield));
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(srnmant, anmant), Get(k, k48)), 4);
+  const __m256i shift = _mm256_sub_epi32(Get(k, kShiftBase), _mm256_add_epi32(srnfield, anfield));
   const __m256i wanmag =
-      _mm256_and_si256(_mm256_srlv_epi32(_mm256_slli_epi32(wanmant, 11), shift), Set1(32767));
+      _mm256_and_si256(_mm256_srlv_epi32(_mm256_slli_epi32(wanmant, 11), shift), Get(k, k32767));
   // Negative where the signs of the coefficient and the history value differ.
   const __m256i product =
-      _mm256_sign_epi32(wanmag, _mm256_or_si256(_mm256_xor_si256(coef, history), Set1(1)));
+      _mm256_sign_epi32(wanmag, _mm256_or_si256(_mm256_xor_si256(coef, history), Get(k, kOne)));
 
   const __m256i halves = _mm256_add_epi32(product, _mm256_permute4x64_epi64(product, 0x4E));
   const __m256i quarters = _mm256_add_epi32(halves, _mm256_shuffle_epi32(halves, 0x4E));
   const __m256i sei = _mm256_add_epi32(quarters, _mm256_shuffle_epi32(quarters, 0xB1));
   const __m256i pairs = _mm256_add_epi32(product, _mm256_shuffle_epi32(product, 0xB1));
-  const __m256i poles = _mm256_permutevar8x32_epi32(pairs, Set1(6));  // a1 and a2 products
+  const __m256i poles = _mm256_permutevar8x32_epi32(pairs, Get(k, kSix));  // a1 and a2 products
   return {sei, _mm256_sub_epi32(sei, poles)};
 }
 
@@ -163,61 +225,86 @@ ZT_AVX2_INLINE Estimate Accum(__m256i coef, __m256i history) noexcept {
 // UPA2, LIMC, UPA1 and LIMD from the present a1 (lane 6), a2 (lane 7), pk1
 // and pk2, for the three outcomes of ADDC: (a1, a2) in lanes 6 and 7 for
 // pk0 = 0, lanes 4 and 5 for pk0 = -1, lanes 2 and 3 for sigpk = 1.
-ZT_AVX2_INLINE __m256i PoleChoices(const Lanes &s) noexcept {
+ZT_AVX2_INLINE __m256i PoleChoices(const SplatRow *k, const Lanes &s) noexcept {
   const __m256i a = _mm256_permute4x64_epi64(s.coef, 0xFF);  // (a1, a2) in every pair
   const __m256i leaked = _mm256_sub_epi32(a, _mm256_srav_epi32(a, _mm256_setr_epi32(8, 7, 8, 7, 8, 7, 8, 7)));
   // fa1 = 4 a1 limited to +-32764, in the a2 lanes; 192 in the a1 lanes.
-  const __m256i fa1 = _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Set1(32764)), Set1(-32764));
-  const __m256i magnitudes = _mm256_blend_epi32(_mm256_slli_epi64(fa1, 32), Set1(192), 0x55);
+  const __m256i fa1 = _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Get(k, k32764)), Get(k, kMinus32764));
+  const __m256i magnitudes = _mm256_blend_epi32(_mm256_slli_epi64(fa1, 32), Get(k, k192), 0x55);
   // Signs: UPA1's 192 is negative when pk0 and pk1 differ, UPA2's fa is fa1
   // when they differ and -fa1 when they agree, UPA2's 128 (uga2a >> 7) is
   // negative when pk0 and pk2 differ; sigpk takes no gain.
   const __m256i by_pk1 = _mm256_and_si256(
-      _mm256_or_si256(_mm256_xor_si256(s.pk1, _mm256_setr_epi32(0, 0, 0, 0, -1, 0, 0, -1)), Set1(1)),
+      _mm256_or_si256(_mm256_xor_si256(s.pk1, _mm256_setr_epi32(0, 0, 0, 0, -1, 0, 0, -1)), Get(k, kOne)),
       _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
   const __m256i by_pk2 = _mm256_and_si256(
-      _mm256_or_si256(_mm256_xor_si256(s.pk2, _mm256_setr_epi32(0, 0, 0, 0, 0, -1, 0, 0)), Set1(1)),
+      _mm256_or_si256(_mm256_xor_si256(s.pk2, _mm256_setr_epi32(0, 0, 0, 0, 0, -1, 0, 0)), Get(k, kOne)),
       _mm256_setr_epi32(0, 0, 0, 0, 0, -1, 0, -1));
   const __m256i gain1 = _mm256_srav_epi32(_mm256_sign_epi32(magnitudes, by_pk1),
                                           _mm256_setr_epi32(0, 7, 0, 7, 0, 7, 0, 7));
-  const __m256i gain2 = _mm256_sign_epi32(Set1(128), by_pk2);
+  const __m256i gain2 = _mm256_sign_epi32(Get(k, k128), by_pk2);
   const __m256i unlimited = _mm256_add_epi32(leaked, _mm256_add_epi32(gain1, gain2));
-  const __m256i big = Set1(1 << 20);
+  constexpr int32_t kBig = 1 << 20;  // no bound for the a1 lanes
   const __m256i limc = _mm256_max_epi32(
-      _mm256_min_epi32(unlimited, _mm256_blend_epi32(big, Set1(12288), 0xAA)),
-      _mm256_blend_epi32(Set1(-(1 << 20)), Set1(-12288), 0xAA));
+      _mm256_min_epi32(unlimited, _mm256_setr_epi32(kBig, 12288, kBig, 12288, kBig, 12288, kBig, 12288)),
+      _mm256_setr_epi32(-kBig, -12288, -kBig, -12288, -kBig, -12288, -kBig, -12288));
   // LIMD: |a1| <= 15360 - a2 (the a2 lanes get a bound they never reach).
-  const __m256i limit = _mm256_sub_epi32(Set1(15360), _mm256_srli_epi64(limc, 32));
+  const __m256i limit = _mm256_sub_epi32(Get(k, k15360), _mm256_srli_epi64(limc, 32));
   return _mm256_max_epi32(_mm256_min_epi32(limc, limit), _mm256_sub_epi32(_mm256_setzero_si256(), limit));
 }
 
 // ---- Quantizer --------------------------------------------------------------
 
-// QUAN's interval of |d| (in every lane, at most 32767 for an exact result).
+// The row's 16-bit lanes (g726_rows.h): 16 of them, or 8 in both halves.
 template <int kBits>
-ZT_AVX2_INLINE int32_t Interval(const G726YRow<kBits> &row, __m256i dabs) noexcept {
-  const __m256i magnitude = _mm256_packs_epi32(dabs, dabs);
-  uint32_t run;  // two bits for each threshold below |d|
+ZT_AVX2_INLINE __m256i RowLanes(const int16_t *lanes) noexcept {
   if constexpr (G726YRow<kBits>::kLanes == 16) {
-    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row.below));
-    run = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(magnitude, below)));
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(lanes));
   } else {
-    const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(row.below));
-    run = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpgt_epi16(_mm256_castsi256_si128(magnitude), below)));
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(lanes)));
   }
-  return static_cast<int32_t>(_mm_popcnt_u32(run) >> 1);
+}
+
+// The lanes of magnitude index mag: -1 in those of the first mag steps and
+// in the base lane.
+template <int kBits>
+ZT_AVX2_INLINE __m256i TakenBy(int32_t mag) noexcept {
+  constexpr int kLanes = G726YRow<kBits>::kLanes;
+  constexpr int16_t kBase = G726YRow<kBits>::kBase;
+  const auto lane = [](int i) noexcept { return static_cast<int16_t>(i % kLanes == kBase ? -1 : i % kLanes); };
+  const __m256i index = _mm256_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7), lane(8), lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15));
+  return _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(mag)), index);
+}
+
+// QUAN's interval: the thresholds exceeded, without the base lane.
+template <int kBits>
+ZT_AVX2_INLINE int32_t Interval(__m256i exceeded) noexcept {
+  // Two mask bits a lane, and with 8 lanes each lane twice.
+  constexpr int kShift = G726YRow<kBits>::kLanes == 16 ? 1 : 2;
+  const auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(exceeded));
+  return static_cast<int32_t>(_mm_popcnt_u32(bits) >> kShift) - 1;
+}
+
+// The magnitude of dq in every lane: the sum of the steps taken.
+template <int kBits>
+ZT_AVX2_INLINE __m256i DqMagnitude(const SplatRow *k, const G726YRow<kBits> &row, __m256i taken) noexcept {
+  __m256i sums = _mm256_madd_epi16(_mm256_and_si256(taken, RowLanes<kBits>(row.step)), Get(k, kPairOnes));
+  if constexpr (G726YRow<kBits>::kLanes == 16) {
+    sums = _mm256_add_epi32(sums, _mm256_permute4x64_epi64(sums, 0x4E));
+  }
+  sums = _mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0x4E));
+  return _mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0xB1));
 }
 
 // ---- The step ---------------------------------------------------------------
 
 template <int kBits, bool kEncode>
-ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
+ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept {
   // LIMA, MIX: one y serves QUAN, ADDA, SUBTC and FILTD.
   const int32_t y = MIX(LIMA(s.ap), s.yu, s.yl);
   const G726YRow<kBits> &row = G726_YRow<kBits>(y);
-  const __m256i poles = PoleChoices(s);
-  const Estimate est = Accum(s.coef, s.history);
+  const __m256i poles = PoleChoices(k, s);
+  const Estimate est = Accum(k, s.coef, s.history);
   const __m256i se = _mm256_srai_epi32(est.sei, 1);
   const int32_t se_scalar = _mm256_cvtsi256_si32(est.sei) >> 1;
 
@@ -230,12 +317,14 @@ ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
   __m256i dq_negative;
   __m256i dq_sign;
   __m256i gain;  // UPB's 128, 0 for a zero dq
+  __m256i dq_magnitude;  // in every lane
   if constexpr (kEncode) {
     const int32_t sl = static_cast<int16_t>(value) >> 2;  // 14-bit linear input
     const int32_t d = sl - se_scalar;                     // SUBTA
     const __m256i dv = _mm256_sub_epi32(Set1(sl), se);
     const __m256i dabs = _mm256_abs_epi32(dv);
-    const int32_t k = Interval<kBits>(row, dabs);
+    const __m256i exceeded =
+        _mm256_cmpgt_epi16(_mm256_packs_epi32(dabs, dabs), RowLanes<kBits>(row.below));
     if (static_cast<uint32_t>(d + 32767) > 2u * 32767) [[unlikely]] {
       // LOG keeps 15 bits of |d| and QUAN takes d >> 15 as the sign.
       const G726Log log = LOG(d);
@@ -244,22 +333,25 @@ ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
       negative = -(I >> (kBits - 1));
       dq_negative = Set1(negative);
       dq_sign = dq_negative;
-      gain = Set1(row.dq[mag] == 0 ? 0 : 128);
+      dq_magnitude = DqMagnitude<kBits>(k, row, TakenBy<kBits>(mag));
+      gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
     } else {
+      const int32_t interval = Interval<kBits>(exceeded);
       // The lowest interval (k = 0) gives the all-ones code word at 3 to 5
       // bits whatever the sign, and there a zero dq.
       negative = d >> 31;
-      I = kBits == 2 ? (k ^ negative) & kG726CodeMask<kBits>
-                     : ((k ^ negative) | ((k - 1) >> 31)) & kG726CodeMask<kBits>;
-      mag = k;
+      I = kBits == 2 ? (interval ^ negative) & kG726CodeMask<kBits>
+                     : ((interval ^ negative) | ((interval - 1) >> 31)) & kG726CodeMask<kBits>;
+      mag = interval;
+      dq_magnitude = DqMagnitude<kBits>(k, row, exceeded);
       dq_negative = _mm256_srai_epi32(dv, 31);
       if constexpr (kBits == 2) {
-        gain = Set1(128);
+        gain = Get(k, k128);
         dq_sign = dq_negative;
       } else {
         const __m256i nonzero = _mm256_cmpgt_epi32(dabs, Set1(row.below[0]));
-        gain = _mm256_and_si256(nonzero, Set1(128));
-        dq_sign = _mm256_or_si256(dq_negative, _mm256_xor_si256(nonzero, Set1(-1)));
+        gain = _mm256_and_si256(nonzero, Get(k, k128));
+        dq_sign = _mm256_or_si256(dq_negative, _mm256_xor_si256(nonzero, Get(k, kMinusOne)));
       }
     }
   } else {
@@ -268,14 +360,13 @@ ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
     negative = -(I >> (kBits - 1));
     dq_negative = Set1(negative);
     dq_sign = dq_negative;
+    dq_magnitude = DqMagnitude<kBits>(k, row, TakenBy<kBits>(mag));
     gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
   }
 
   // RECONST, ADDA, ANTILOG from the row.
-  const int32_t dqmag = row.dq[mag];
-  const __m256i dq_magnitude =
-      _mm256_and_si256(_mm256_broadcastw_epi16(_mm_loadu_si16(&row.dq[mag])), Set1(0xFFFF));
-  const __m256i dq = _mm256_sign_epi32(dq_magnitude, _mm256_or_si256(dq_negative, Set1(1)));
+  const int32_t dqmag = _mm256_cvtsi256_si32(dq_magnitude);
+  const __m256i dq = _mm256_sign_epi32(dq_magnitude, _mm256_or_si256(dq_negative, Get(k, kOne)));
   const int32_t dq_signed = (dqmag ^ negative) - negative;
   const int32_t sr = dq_signed + se_scalar;  // ADDB
 
@@ -284,7 +375,7 @@ ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
 
   // UPB on b1..b6 with the signs of dq1..dq6 before the delay; ADDC's dqsez
   // picks the poles.
-  const __m256i differ = _mm256_or_si256(_mm256_xor_si256(s.history, dq_negative), Set1(1));
+  const __m256i differ = _mm256_or_si256(_mm256_xor_si256(s.history, dq_negative), Get(k, kOne));
   constexpr int kLeak = G726Rate<kBits>::kLeak;
   __m256i coef = _mm256_add_epi32(_mm256_sub_epi32(s.coef, _mm256_srai_epi32(s.coef, kLeak)),
                                   _mm256_sign_epi32(gain, differ));
@@ -305,8 +396,8 @@ ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
   const __m256i fresh = _mm256_blend_epi32(_mm256_add_epi32(dq, se), dq_magnitude, 0x01);
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
   const __m256i words = _mm256_or_si256(
-      _mm256_max_epi32(_mm256_and_si256(bits, Set1(0x7FFFFFFF)), Set1(kHalfBits)),
-      _mm256_and_si256(_mm256_blend_epi32(bits, dq_sign, 0x01), Set1(INT32_MIN)));
+      _mm256_max_epi32(_mm256_and_si256(bits, Get(k, kAbs)), Get(k, kHalf)),
+      _mm256_and_si256(_mm256_blend_epi32(bits, dq_sign, 0x01), Get(k, kSignBit)));
   const __m256i moved = _mm256_permutevar8x32_epi32(s.history, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 6, 6));
   s.history = _mm256_blend_epi32(moved, words, 0x41);
   if (static_cast<uint32_t>(sr + 32767) > 2u * 32767) [[unlikely]] {
@@ -337,11 +428,12 @@ ZT_AVX2_INLINE int32_t Step(Lanes &s, int32_t value) noexcept {
 template <int kBits, G726Order kOrder>
 ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *pcm,
                                                   uint8_t *payload, int count) noexcept {
+  const SplatRow *k = Splats();
   Lanes s = state;
   uint64_t acc = 0;  // LSB-first: code j at bit j * b; MSB-first: the latest code lowest
   int held = 0;
   for (int i = 0; i < count; ++i) {
-    const auto code = static_cast<uint64_t>(Step<kBits, true>(s, pcm[i]));
+    const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm[i]));
     acc = kOrder == G726Order::kMsbFirst ? (acc << kBits) | code : acc | code << (held * kBits);
     if (++held == 8) {
       G726_StoreGroup<kOrder>(payload, acc, kBits);
@@ -362,6 +454,7 @@ ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *p
 template <int kBits, G726Order kOrder>
 ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *payload,
                                                   int16_t *pcm, int nbytes) noexcept {
+  const SplatRow *k = Splats();
   Lanes s = state;
   const int codes = 8 * nbytes / kBits;  // a tail under b bits is ignored
   uint64_t acc = 0;  // LSB-first: the next code lowest; MSB-first: the next code at the top
@@ -384,7 +477,7 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
       acc >>= kBits;
     }
     --held;
-    pcm[i] = static_cast<int16_t>(Step<kBits, false>(s, static_cast<int32_t>(code)));
+    pcm[i] = static_cast<int16_t>(Step<kBits, false>(k, s, static_cast<int32_t>(code)));
   }
   state = s;
 }

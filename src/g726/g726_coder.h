@@ -130,33 +130,37 @@ template <int kBits, bool kEncode>
 
   int32_t I;
   int32_t mag;
+  __m128i dq_magnitude;
   if constexpr (kEncode) {
     const int32_t sl = static_cast<int16_t>(value) >> 2;  // 14-bit linear input
     const int32_t d = sl - est.se;                        // SUBTA
-    const int32_t k = G726_Interval<kBits>(row, _mm_sub_epi32(_mm_set1_epi32(sl), se));
+    const G726Taken exceeded = G726_Exceeded<kBits>(row, _mm_sub_epi32(_mm_set1_epi32(sl), se));
     if (static_cast<uint32_t>(d + 32767) > 2u * 32767) [[unlikely]] {
       // LOG keeps 15 bits of |d| and QUAN takes d >> 15 as the sign.
       const G726Log log = LOG(d);
       I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);
       mag = G726_MagnitudeIndex<kBits>(I);
+      dq_magnitude = G726_DqMagnitude<kBits>(row, G726_TakenBy<kBits>(mag));
     } else {
       // The lowest interval (k = 0) gives the all-ones code word at 3 to 5
       // bits whatever the sign; (k - 1) >> 31 is -1 just for it.
+      const int32_t k = G726_Interval<kBits>(exceeded);
       const int32_t ds = d >> 31;
       I = kBits == 2 ? (k ^ ds) & kG726CodeMask<kBits>
                      : ((k ^ ds) | ((k - 1) >> 31)) & kG726CodeMask<kBits>;
       mag = k;
+      dq_magnitude = G726_DqMagnitude<kBits>(row, exceeded);
     }
   } else {
     I = value & kG726CodeMask<kBits>;
     mag = G726_MagnitudeIndex<kBits>(I);
+    dq_magnitude = G726_DqMagnitude<kBits>(row, G726_TakenBy<kBits>(mag));
   }
   const int32_t dqs = I >> (kBits - 1);
   const __m128i dq_negative = _mm_set1_epi32(-dqs);
 
   // RECONST, ADDA, ANTILOG: dq from the row, in every lane and as a scalar.
-  const int32_t dqmag = row.dq[mag];
-  const __m128i dq_magnitude = G726_DqMagnitude<kBits>(row, mag);
+  const int32_t dqmag = _mm_cvtsi128_si32(dq_magnitude);
   const __m128i dq = _mm_sub_epi32(_mm_xor_si128(dq_magnitude, dq_negative), dq_negative);
   const int32_t dq_signed = (dqmag ^ -dqs) + dqs;
 

@@ -263,27 +263,60 @@ inline void G726_SetSr1Word(G726Lanes &s, int32_t word) noexcept {
 
 // ---- Quantizer on the lanes ----------------------------------------------
 
-// QUAN's interval k of d (sei - the sample's sl, all 32-bit lanes holding
-// it) for a d within -32767..32767: the number of thresholds of the row
-// below |d|. The thresholds ascend, so the comparisons give a run of ones
-// from bit 0 and k is its length.
+// The lanes of the row (g726_rows.h) that a sample takes: -1 in each 16-bit
+// lane whose step counts toward the magnitude of dq, and in the base lane.
+struct G726Taken {
+  __m128i low;   // lanes 0..7
+  __m128i high;  // lanes 8..15 (5-bit rows only)
+};
+
+// QUAN's comparisons of d (d in every 32-bit lane, within -32767..32767
+// for an exact result): the thresholds that |d| exceeds.
 template <int kBits>
-inline int32_t G726_Interval(const G726YRow<kBits> &row, __m128i d) noexcept {
+inline G726Taken G726_Exceeded(const G726YRow<kBits> &row, __m128i d) noexcept {
   const __m128i d16 = _mm_packs_epi32(d, d);
   const __m128i magnitude = _mm_max_epi16(d16, _mm_sub_epi16(_mm_setzero_si128(), d16));
   const auto *below = reinterpret_cast<const __m128i *>(row.below);
-  const __m128i low = _mm_cmpgt_epi16(magnitude, _mm_load_si128(below));
-  __m128i high = _mm_setzero_si128();
-  if constexpr (G726YRow<kBits>::kLanes == 16) high = _mm_cmpgt_epi16(magnitude, _mm_load_si128(below + 1));
-  const auto run = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+  G726Taken taken{_mm_cmpgt_epi16(magnitude, _mm_load_si128(below)), _mm_setzero_si128()};
+  if constexpr (G726YRow<kBits>::kLanes == 16) {
+    taken.high = _mm_cmpgt_epi16(magnitude, _mm_load_si128(below + 1));
+  }
+  return taken;
+}
+
+// The lanes of magnitude index mag: those of the first mag steps.
+template <int kBits>
+inline G726Taken G726_TakenBy(int32_t mag) noexcept {
+  const __m128i index = _mm_set1_epi16(static_cast<int16_t>(mag));
+  constexpr int16_t kBase = G726YRow<kBits>::kBase;
+  const auto lane = [](int16_t i) noexcept { return static_cast<int16_t>(i == kBase ? -1 : i); };
+  return {_mm_cmpgt_epi16(index, _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4),
+                                                lane(5), lane(6), lane(7))),
+          _mm_cmpgt_epi16(index, _mm_setr_epi16(lane(8), lane(9), lane(10), lane(11), lane(12),
+                                                lane(13), lane(14), lane(15)))};
+}
+
+// QUAN's interval k: the thresholds exceeded, a run from lane 0, without
+// the base lane.
+template <int kBits>
+inline int32_t G726_Interval(const G726Taken &taken) noexcept {
+  constexpr uint32_t kRun = (1u << G726YRow<kBits>::kBase) - 1;
+  const auto run =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(taken.low, taken.high))) & kRun;
   return 31 - __builtin_clz(2 * run + 1);
 }
 
-// The row's magnitude of dq for magnitude index mag, in every 32-bit lane.
+// The magnitude of dq in every 32-bit lane: the sum of the steps taken.
 template <int kBits>
-inline __m128i G726_DqMagnitude(const G726YRow<kBits> &row, int32_t mag) noexcept {
-  const __m128i word = _mm_loadu_si32(&row.dq[mag]);  // the next word comes along
-  return _mm_and_si128(_mm_shuffle_epi32(word, 0), _mm_set1_epi32(0xFFFF));
+inline __m128i G726_DqMagnitude(const G726YRow<kBits> &row, const G726Taken &taken) noexcept {
+  const auto *step = reinterpret_cast<const __m128i *>(row.step);
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i sums = _mm_madd_epi16(_mm_and_si128(taken.low, _mm_load_si128(step)), ones);
+  if constexpr (G726YRow<kBits>::kLanes == 16) {
+    sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_and_si128(taken.high, _mm_load_si128(step + 1)), ones));
+  }
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
 // What the step needs of a magnitude index besides dq: FUNCTW and FUNCTF.

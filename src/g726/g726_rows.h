@@ -7,8 +7,11 @@
 // least the smallest magnitude whose LOG reaches level + (y >> 2): each
 // level becomes a threshold on |d| itself, and the encoder finds the
 // interval k by comparing |d| with all of them at once. RECONST, ADDA and
-// ANTILOG of a magnitude index depend on y >> 2 alone as well, so the row
-// holds the magnitude of dq for each.
+// ANTILOG of a magnitude index depend on y >> 2 alone as well, and grow with
+// the index: the row holds the magnitude of dq at index 0 and the steps from
+// each index to the next, so that the magnitude at index k is the sum of the
+// steps of the first k lanes and that first magnitude, which the comparisons
+// select without a table look-up.
 #pragma once
 
 #include <array>
@@ -23,14 +26,17 @@ inline constexpr int32_t kG726MinYq = 544 >> 2;   // y >> 2 of the smallest y
 inline constexpr int32_t kG726MaxYq = 5120 >> 2;  // and of the largest
 
 template <int kBits>
-struct alignas(16) G726YRow {
-  static constexpr int kMagnitudes = 1 << (kBits - 1);
-  static constexpr int kLanes = kBits == 5 ? 16 : 8;  // whole vectors of thresholds
-  // |d| > below[i] exactly when dln reaches decision level i; 32767 (never
-  // exceeded by a magnitude of 15 bits) past the last level.
+struct alignas(32) G726YRow {
+  static constexpr int kLevels = (1 << (kBits - 1)) - 1;
+  static constexpr int kLanes = kBits == 5 ? 16 : 8;  // whole vectors of 16-bit lanes
+  static constexpr int kBase = kLanes - 1;            // the lane of the first magnitude
+  // Lanes below kLevels: |d| > below[i] exactly when dln reaches decision
+  // level i, and step[i] is the magnitude of dq at index i + 1 less that at
+  // index i. Lane kBase: below -1, which every |d| exceeds, and the
+  // magnitude of dq at index 0. Lanes between: below 32767, which no
+  // magnitude of 15 bits exceeds, and step 0.
   int16_t below[kLanes];
-  // ANTILOG(RECONST(mag) + (y >> 2)) for each magnitude index mag.
-  int16_t dq[kMagnitudes];
+  int16_t step[kLanes];
 };
 
 // The smallest magnitude 0..32767 whose LOG reaches dl, or 32768 when none does.
@@ -48,10 +54,14 @@ constexpr int32_t G726_LogThreshold(int32_t dl) noexcept {
   return lo;
 }
 
-// One row per y >> 2, and a last row of zeros: the frame loops read a
-// magnitude as a 32-bit word, whose upper half may lie past the row.
+// The magnitude of dq at magnitude index mag and y >> 2 = yq.
 template <int kBits>
-using G726YRows = std::array<G726YRow<kBits>, kG726MaxYq - kG726MinYq + 2>;
+constexpr int32_t G726_DqAt(int32_t mag, int32_t yq) noexcept {
+  return ANTILOG(RECONST<kBits>(mag) + yq, 0);
+}
+
+template <int kBits>
+using G726YRows = std::array<G726YRow<kBits>, kG726MaxYq - kG726MinYq + 1>;
 
 template <int kBits>
 constexpr G726YRows<kBits> G726_MakeYRows() noexcept {
@@ -60,12 +70,17 @@ constexpr G726YRows<kBits> G726_MakeYRows() noexcept {
   for (int32_t yq = kG726MinYq; yq <= kG726MaxYq; ++yq) {
     G726YRow<kBits> &row = rows[static_cast<std::size_t>(yq - kG726MinYq)];
     for (int i = 0; i < G726YRow<kBits>::kLanes; ++i) {
-      const bool level = static_cast<std::size_t>(i) < levels.size();
-      row.below[i] = static_cast<int16_t>(
-          level ? G726_LogThreshold(levels[static_cast<std::size_t>(i)] + yq) - 1 : 32767);
-    }
-    for (int mag = 0; mag < G726YRow<kBits>::kMagnitudes; ++mag) {
-      row.dq[mag] = static_cast<int16_t>(ANTILOG(RECONST<kBits>(mag) + yq, 0));
+      int32_t below = 32767;
+      int32_t step = 0;
+      if (i < G726YRow<kBits>::kLevels) {
+        below = G726_LogThreshold(levels[static_cast<std::size_t>(i)] + yq) - 1;
+        step = G726_DqAt<kBits>(i + 1, yq) - G726_DqAt<kBits>(i, yq);
+      } else if (i == G726YRow<kBits>::kBase) {
+        below = -1;
+        step = G726_DqAt<kBits>(0, yq);
+      }
+      row.below[i] = static_cast<int16_t>(below);
+      row.step[i] = static_cast<int16_t>(step);
     }
   }
   return rows;
