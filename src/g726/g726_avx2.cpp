@@ -425,28 +425,37 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
 
 // ---- Loops --------------------------------------------------------------------
 
+// The loops code a group of eight samples (b payload bytes) per iteration,
+// unrolled, so that each code word's place in the group is a constant, and
+// then a last, shorter group.
+
 template <int kBits, G726Order kOrder>
 ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *pcm,
                                                   uint8_t *payload, int count) noexcept {
   const SplatRow *k = Splats();
   Lanes s = state;
-  uint64_t acc = 0;  // LSB-first: code j at bit j * b; MSB-first: the latest code lowest
-  int held = 0;
-  for (int i = 0; i < count; ++i) {
-    const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm[i]));
-    acc = kOrder == G726Order::kMsbFirst ? (acc << kBits) | code : acc | code << (held * kBits);
-    if (++held == 8) {
-      G726_StoreGroup<kOrder>(payload, acc, kBits);
-      payload += kBits;
-      acc = 0;
-      held = 0;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t group = 0;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm[i + j]));
+      group |= code << G726_CodeShift<kOrder>(j, kBits, 8 * kBits);
     }
+    G726_StoreGroup<kOrder>(payload, group, kBits);
+    payload += kBits;
   }
-  if (held != 0) {
-    // The last byte's bits above the last code stay 0.
-    const int nbytes = (held * kBits + 7) / 8;
-    if constexpr (kOrder == G726Order::kMsbFirst) acc <<= 8 * nbytes - held * kBits;
-    G726_StoreGroup<kOrder>(payload, acc, nbytes);
+  if (i < count) {
+    // The last byte's bits below (MSB-first) or above (LSB-first) the last
+    // code stay 0.
+    const int codes = count - i;
+    const int nbytes = (codes * kBits + 7) / 8;
+    uint64_t group = 0;
+    for (int j = 0; j < codes; ++j) {
+      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm[i + j]));
+      group |= code << G726_CodeShift<kOrder>(j, kBits, 8 * nbytes);
+    }
+    G726_StoreGroup<kOrder>(payload, group, nbytes);
   }
   state = s;
 }
@@ -456,28 +465,26 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
                                                   int16_t *pcm, int nbytes) noexcept {
   const SplatRow *k = Splats();
   Lanes s = state;
+  constexpr uint64_t kMask = kG726CodeMask<kBits>;
   const int codes = 8 * nbytes / kBits;  // a tail under b bits is ignored
-  uint64_t acc = 0;  // LSB-first: the next code lowest; MSB-first: the next code at the top
-  int held = 0;
-  for (int i = 0; i < codes; ++i) {
-    if (held == 0) {
-      const int group = nbytes < kBits ? nbytes : kBits;
-      acc = G726_LoadGroup<kOrder>(payload, group);
-      if constexpr (kOrder == G726Order::kMsbFirst) acc <<= 64 - 8 * group;
-      payload += group;
-      nbytes -= group;
-      held = 8;
+  int i = 0;
+  for (; i + 8 <= codes; i += 8) {
+    const uint64_t group = G726_LoadGroup<kOrder>(payload, kBits);
+    payload += kBits;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * kBits)) & kMask);
+      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, code));
     }
-    uint64_t code;
-    if constexpr (kOrder == G726Order::kMsbFirst) {
-      code = acc >> (64 - kBits);
-      acc <<= kBits;
-    } else {
-      code = acc & static_cast<uint64_t>(kG726CodeMask<kBits>);
-      acc >>= kBits;
+  }
+  if (i < codes) {
+    // Fewer than eight codes in the bytes left.
+    const int left = nbytes - i / 8 * kBits;
+    const uint64_t group = G726_LoadGroup<kOrder>(payload, left);
+    for (int j = 0; i + j < codes; ++j) {
+      const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * left)) & kMask);
+      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, code));
     }
-    --held;
-    pcm[i] = static_cast<int16_t>(Step<kBits, false>(k, s, static_cast<int32_t>(code)));
   }
   state = s;
 }
