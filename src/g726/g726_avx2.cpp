@@ -5,10 +5,12 @@
 // calls stay portable wherever the compiler emits a copy of its own.
 //
 // The channel as the loops keep it:
-// - the eight predictor coefficients b1..b6, a1, a2 in the 32-bit lanes of
-//   one 256-bit register, and their history values dq1..dq6, sr1, sr2 in the
-//   lanes of another, so that FMULT and ACCUM of all eight, UPB and DELAY
-//   are a few vector instructions each;
+// - the eight predictor coefficients in the 32-bit lanes of one 256-bit
+//   register, b1, b2, b3, a1 | b4, b5, b6, a2, and their history values
+//   dq1, dq2, dq3, sr1 | dq4, dq5, dq6, sr2 in the lanes of another, so that
+//   FMULT and ACCUM of all eight, UPB and DELAY are a few vector
+//   instructions each (the poles at the ends of the two halves give sez
+//   from the same sums as se);
 // - history values as words: sign << 31 | the bits of the single-precision
 //   float of the magnitude, at least those of 2^-1. FMULT's exponent of a
 //   magnitude m is the float's exponent field - 126 (0 for m = 0, read from
@@ -16,7 +18,7 @@
 //   bits; the lower fraction bits are never read. The conversion of small
 //   integers to float is exact; it stands in for a count of leading zeros,
 //   which AVX2 lacks on vector lanes.
-// - pk1, pk2 in every lane, as masks; the other words as scalars.
+// - the other words as scalars, pk1 and pk2 as the two bits of one.
 //
 // UPA2, LIMC, UPA1 and LIMD are worked out for the three outcomes of ADDC
 // (pk0 = 0, pk0 = -1, sigpk = 1) before dq is known, and dqsez picks one, so
@@ -46,10 +48,9 @@ namespace zt {
 namespace {
 
 struct Lanes {
-  __m256i coef;     // b1..b6, a1, a2
-  __m256i history;  // history words of dq1..dq6, sr1, sr2
-  __m256i pk1;      // pk1 in every lane
-  __m256i pk2;      // pk2 in every lane
+  __m256i coef;     // b1, b2, b3, a1, b4, b5, b6, a2
+  __m256i history;  // history words of dq1, dq2, dq3, sr1, dq4, dq5, dq6, sr2
+  int32_t signs;    // bit 0: pk1 is -1, bit 1: pk2 is -1
   __m128i means;    // dms, dml in 16-bit lanes 0 and 1, the others 0
   int32_t ap;
   int32_t yl;
@@ -145,12 +146,11 @@ ZT_AVX2_INLINE __m256i Set1(int32_t v) noexcept {
 
 ZT_AVX2 Lanes ToLanes(const G726Channel &c) noexcept {
   Lanes s;
-  s.coef = _mm256_setr_epi32(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5], c.a1, c.a2);
+  s.coef = _mm256_setr_epi32(c.b[0], c.b[1], c.b[2], c.a1, c.b[3], c.b[4], c.b[5], c.a2);
   s.history = _mm256_setr_epi32(WordOfFloat(c.dq[0]), WordOfFloat(c.dq[1]), WordOfFloat(c.dq[2]),
-                                WordOfFloat(c.dq[3]), WordOfFloat(c.dq[4]), WordOfFloat(c.dq[5]),
-                                WordOfFloat(c.sr1), WordOfFloat(c.sr2));
-  s.pk1 = Set1(c.pk1);
-  s.pk2 = Set1(c.pk2);
+                                WordOfFloat(c.sr1), WordOfFloat(c.dq[3]), WordOfFloat(c.dq[4]),
+                                WordOfFloat(c.dq[5]), WordOfFloat(c.sr2));
+  s.signs = (c.pk1 & 1) | (c.pk2 & 1) << 1;
   s.means =
       _mm_setr_epi16(static_cast<int16_t>(c.dms), static_cast<int16_t>(c.dml), 0, 0, 0, 0, 0, 0);
   s.ap = c.ap;
@@ -165,16 +165,17 @@ ZT_AVX2 void FromLanes(const Lanes &s, G726Channel &c) noexcept {
   alignas(32) int32_t history[8];
   _mm256_store_si256(reinterpret_cast<__m256i *>(coef), s.coef);
   _mm256_store_si256(reinterpret_cast<__m256i *>(history), s.history);
+  constexpr std::size_t kZeroLane[6] = {0, 1, 2, 4, 5, 6};
   for (std::size_t i = 0; i < 6; ++i) {
-    c.b[i] = coef[i];
-    c.dq[i] = FloatOfWord(history[i]);
+    c.b[i] = coef[kZeroLane[i]];
+    c.dq[i] = FloatOfWord(history[kZeroLane[i]]);
   }
-  c.a1 = coef[6];
+  c.a1 = coef[3];
   c.a2 = coef[7];
-  c.sr1 = FloatOfWord(history[6]);
+  c.sr1 = FloatOfWord(history[3]);
   c.sr2 = FloatOfWord(history[7]);
-  c.pk1 = _mm256_cvtsi256_si32(s.pk1);
-  c.pk2 = _mm256_cvtsi256_si32(s.pk2);
+  c.pk1 = -(s.signs & 1);
+  c.pk2 = -((s.signs >> 1) & 1);
   const int32_t means = _mm_cvtsi128_si32(s.means);
   c.dms = means & 0xFFFF;
   c.dml = (means >> 16) & 0xFFFF;
@@ -212,38 +213,55 @@ ZT_AVX2_INLINE Estimate Accum(const SplatRow *k, __m256i coef, __m256i history) 
   const __m256i product =
       _mm256_sign_epi32(wanmag, _mm256_or_si256(_mm256_xor_si256(coef, history), Get(k, kOne)));
 
+  // Halves added: b1 + b4, b2 + b5, b3 + b6, a1 + a2 (twice).
   const __m256i halves = _mm256_add_epi32(product, _mm256_permute4x64_epi64(product, 0x4E));
-  const __m256i quarters = _mm256_add_epi32(halves, _mm256_shuffle_epi32(halves, 0x4E));
-  const __m256i sei = _mm256_add_epi32(quarters, _mm256_shuffle_epi32(quarters, 0xB1));
-  const __m256i pairs = _mm256_add_epi32(product, _mm256_shuffle_epi32(product, 0xB1));
-  const __m256i poles = _mm256_permutevar8x32_epi32(pairs, Get(k, kSix));  // a1 and a2 products
-  return {sei, _mm256_sub_epi32(sei, poles)};
+  const __m256i pairs = _mm256_add_epi32(halves, _mm256_shuffle_epi32(halves, 0xB1));
+  const __m256i sei = _mm256_add_epi32(pairs, _mm256_shuffle_epi32(pairs, 0x4E));
+  return {sei, _mm256_sub_epi32(sei, _mm256_shuffle_epi32(halves, 0xFF))};
 }
 
 // ---- Poles ------------------------------------------------------------------
 
-// UPA2, LIMC, UPA1 and LIMD from the present a1 (lane 6), a2 (lane 7), pk1
-// and pk2, for the three outcomes of ADDC: (a1, a2) in lanes 6 and 7 for
-// pk0 = 0, lanes 4 and 5 for pk0 = -1, lanes 2 and 3 for sigpk = 1.
+// UPA1's 192 (in the a1 lanes) and UPA2's uga2a >> 7 = 128 (in the a2 lanes)
+// with their signs, and the sign of UPA2's fa (in the a2 lanes), for the
+// pk0 of each pair of lanes (6, 7: 0; 4, 5: -1; 2, 3: sigpk, no gain) and
+// each pk1, pk2 (index bit 0: pk1 = -1, bit 1: pk2 = -1). 192 is negative
+// when pk0 and pk1 differ, 128 when pk0 and pk2 differ; fa is fa1 when pk0
+// and pk1 differ and -fa1 when they agree.
+struct PoleGains {
+  SplatRow fixed;
+  SplatRow fa_sign;
+};
+
+constexpr PoleGains MakePoleGains(int pk1, int pk2) noexcept {
+  const auto sign = [](bool differ) { return differ ? -1 : 1; };
+  PoleGains g{};
+  for (int pk0 = -1; pk0 <= 0; ++pk0) {
+    const int a1 = pk0 == 0 ? 6 : 4;
+    g.fixed.lanes[a1] = 192 * sign(pk0 != pk1);
+    g.fixed.lanes[a1 + 1] = 128 * sign(pk0 != pk2);
+    g.fa_sign.lanes[a1 + 1] = -sign(pk0 != pk1);
+  }
+  return g;
+}
+
+constexpr PoleGains kPoleGains[4] = {MakePoleGains(0, 0), MakePoleGains(-1, 0),
+                                     MakePoleGains(0, -1), MakePoleGains(-1, -1)};
+
+// UPA2, LIMC, UPA1 and LIMD from the present a1, a2, pk1 and pk2, for the
+// three outcomes of ADDC: (a1, a2) in lanes 6 and 7 for pk0 = 0, lanes 4
+// and 5 for pk0 = -1, lanes 2 and 3 for sigpk = 1.
 ZT_AVX2_INLINE __m256i PoleChoices(const SplatRow *k, const Lanes &s) noexcept {
-  const __m256i a = _mm256_permute4x64_epi64(s.coef, 0xFF);  // (a1, a2) in every pair
+  const __m256i a = _mm256_permutevar8x32_epi32(s.coef, _mm256_setr_epi32(3, 7, 3, 7, 3, 7, 3, 7));
   const __m256i leaked = _mm256_sub_epi32(a, _mm256_srav_epi32(a, _mm256_setr_epi32(8, 7, 8, 7, 8, 7, 8, 7)));
-  // fa1 = 4 a1 limited to +-32764, in the a2 lanes; 192 in the a1 lanes.
-  const __m256i fa1 = _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Get(k, k32764)), Get(k, kMinus32764));
-  const __m256i magnitudes = _mm256_blend_epi32(_mm256_slli_epi64(fa1, 32), Get(k, k192), 0x55);
-  // Signs: UPA1's 192 is negative when pk0 and pk1 differ, UPA2's fa is fa1
-  // when they differ and -fa1 when they agree, UPA2's 128 (uga2a >> 7) is
-  // negative when pk0 and pk2 differ; sigpk takes no gain.
-  const __m256i by_pk1 = _mm256_and_si256(
-      _mm256_or_si256(_mm256_xor_si256(s.pk1, _mm256_setr_epi32(0, 0, 0, 0, -1, 0, 0, -1)), Get(k, kOne)),
-      _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
-  const __m256i by_pk2 = _mm256_and_si256(
-      _mm256_or_si256(_mm256_xor_si256(s.pk2, _mm256_setr_epi32(0, 0, 0, 0, 0, -1, 0, 0)), Get(k, kOne)),
-      _mm256_setr_epi32(0, 0, 0, 0, 0, -1, 0, -1));
-  const __m256i gain1 = _mm256_srav_epi32(_mm256_sign_epi32(magnitudes, by_pk1),
-                                          _mm256_setr_epi32(0, 7, 0, 7, 0, 7, 0, 7));
-  const __m256i gain2 = _mm256_sign_epi32(Get(k, k128), by_pk2);
-  const __m256i unlimited = _mm256_add_epi32(leaked, _mm256_add_epi32(gain1, gain2));
+  // fa1 = 4 a1 limited to +-32764, moved into the a2 lanes.
+  const __m256i fa1 = _mm256_slli_epi64(
+      _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Get(k, k32764)), Get(k, kMinus32764)), 32);
+  const PoleGains &gains = kPoleGains[s.signs];
+  const __m256i fa = _mm256_srai_epi32(
+      _mm256_sign_epi32(fa1, _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fa_sign.lanes))), 7);
+  const __m256i unlimited = _mm256_add_epi32(
+      _mm256_add_epi32(leaked, fa), _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fixed.lanes)));
   constexpr int32_t kBig = 1 << 20;  // no bound for the a1 lanes
   const __m256i limc = _mm256_max_epi32(
       _mm256_min_epi32(unlimited, _mm256_setr_epi32(kBig, 12288, kBig, 12288, kBig, 12288, kBig, 12288)),
@@ -349,7 +367,9 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
         gain = Get(k, k128);
         dq_sign = dq_negative;
       } else {
-        const __m256i nonzero = _mm256_cmpgt_epi32(dabs, Set1(row.below[0]));
+        // dq is 0 in the lowest interval: where |d| stays at or below the
+        // first threshold (lane 0 of the comparisons, in every lane here).
+        const __m256i nonzero = _mm256_broadcastw_epi16(_mm256_castsi256_si128(exceeded));
         gain = _mm256_and_si256(nonzero, Get(k, k128));
         dq_sign = _mm256_or_si256(dq_negative, _mm256_xor_si256(nonzero, Get(k, kMinusOne)));
       }
@@ -373,8 +393,8 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   // TRANS sees td and yl as the previous sample left them.
   const int32_t tr = TRANS(s.td, s.yl, dqmag);
 
-  // UPB on b1..b6 with the signs of dq1..dq6 before the delay; ADDC's dqsez
-  // picks the poles.
+  // UPB on b1..b6 with the signs of dq1..dq6 before the delay (lanes 3 and
+  // 7 take the poles); ADDC's dqsez picks the poles.
   const __m256i differ = _mm256_or_si256(_mm256_xor_si256(s.history, dq_negative), Get(k, kOne));
   constexpr int kLeak = G726Rate<kBits>::kLeak;
   __m256i coef = _mm256_add_epi32(_mm256_sub_epi32(s.coef, _mm256_srai_epi32(s.coef, kLeak)),
@@ -382,29 +402,31 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   const __m256i dqsez = _mm256_add_epi32(dq, _mm256_srai_epi32(est.sezi, 1));
   const __m256i pk0 = _mm256_srai_epi32(dqsez, 31);
   const __m256i sigpk = _mm256_cmpeq_epi32(dqsez, _mm256_setzero_si256());
-  const __m256i pick = _mm256_add_epi32(_mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_add_epi32(pk0, pk0)),
-                                        _mm256_slli_epi32(sigpk, 2));
-  coef = _mm256_blend_epi32(coef, _mm256_permutevar8x32_epi32(poles, pick), 0xC0);
+  // a1 into lane 3 and a2 into lane 7 from pair 3 (pk0 = 0), 2 (pk0 = -1)
+  // or 1 (sigpk = 1, which comes with pk0 = 0).
+  const __m256i pick = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_setr_epi32(0, 0, 0, 6, 0, 0, 0, 7), _mm256_add_epi32(pk0, pk0)),
+      _mm256_slli_epi32(sigpk, 2));
+  coef = _mm256_blend_epi32(coef, _mm256_permutevar8x32_epi32(poles, pick), 0x88);
   if (tr != 0) [[unlikely]] coef = _mm256_setzero_si256();  // TRIGB
   s.coef = coef;
   const int32_t tdp = TONE(_mm256_extract_epi32(coef, 7));
-  s.pk2 = s.pk1;
-  s.pk1 = pk0;
+  s.signs = ((s.signs << 1) & 2) | (_mm256_movemask_ps(_mm256_castsi256_ps(pk0)) & 1);
 
-  // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr become history words
-  // together, dq1..dq5 and sr1 move one lane up.
+  // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr (lane 3) become history
+  // words together, dq1..dq5 and sr1 move on to their next lanes.
   const __m256i fresh = _mm256_blend_epi32(_mm256_add_epi32(dq, se), dq_magnitude, 0x01);
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
   const __m256i words = _mm256_or_si256(
       _mm256_max_epi32(_mm256_and_si256(bits, Get(k, kAbs)), Get(k, kHalf)),
       _mm256_and_si256(_mm256_blend_epi32(bits, dq_sign, 0x01), Get(k, kSignBit)));
-  const __m256i moved = _mm256_permutevar8x32_epi32(s.history, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 6, 6));
-  s.history = _mm256_blend_epi32(moved, words, 0x41);
+  const __m256i moved = _mm256_permutevar8x32_epi32(s.history, _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3));
+  s.history = _mm256_blend_epi32(moved, words, 0x09);
   if (static_cast<uint32_t>(sr + 32767) > 2u * 32767) [[unlikely]] {
     // FLOATB limits |sr| to 32767, which only extreme inputs or code
     // sequences reach.
     const int32_t word = WordOfFloat(FLOATB(sr));
-    s.history = _mm256_blend_epi32(s.history, Set1(word), 0x40);
+    s.history = _mm256_blend_epi32(s.history, Set1(word), 0x08);
   }
   s.td = TRIGB(tr, tdp);
 

@@ -323,6 +323,8 @@ inline __m128i G726_DqMagnitude(const G726YRow<kBits> &row, const G726Taken &tak
 struct G726MagRow {
   int32_t wi;       // FUNCTW: W(I), 4 fractional bits
   int32_t fi_pair;  // FUNCTF: F(I) << 4, in both 16-bit halves, FILTA's and FILTB's input
+  int32_t fi;       // FUNCTF: F(I)
+  int32_t unused;   // to 16 bytes, an index scaled by a shift
 };
 
 template <int kBits>
@@ -330,7 +332,8 @@ constexpr std::array<G726MagRow, 1u << (kBits - 1)> G726_MakeMagRows() noexcept 
   std::array<G726MagRow, 1u << (kBits - 1)> rows{};
   for (int32_t mag = 0; mag < (1 << (kBits - 1)); ++mag) {
     const int32_t fi16 = FUNCTF<kBits>(mag) << 4;
-    rows[static_cast<std::size_t>(mag)] = {FUNCTW<kBits>(mag), fi16 | fi16 << 16};
+    rows[static_cast<std::size_t>(mag)] = {FUNCTW<kBits>(mag), fi16 | fi16 << 16,
+                                           FUNCTF<kBits>(mag), 0};
   }
   return rows;
 }
