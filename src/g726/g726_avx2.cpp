@@ -136,6 +136,9 @@ ZT_AVX2_INLINE const SplatRow *Splats() noexcept {
   return rows;
 }
 
+// The sign bit in lane 0 only.
+alignas(32) constexpr int32_t kSignLane0Bits[8] = {INT32_MIN, 0, 0, 0, 0, 0, 0, 0};
+
 ZT_AVX2_INLINE __m256i Get(const SplatRow *rows, Splat which) noexcept {
   return _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[which].lanes));
 }
@@ -324,42 +327,38 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   const __m256i poles = PoleChoices(k, s);
   const Estimate est = Accum(k, s.coef, s.history);
   const __m256i se = _mm256_srai_epi32(est.sei, 1);
-  const int32_t se_scalar = _mm256_cvtsi256_si32(est.sei) >> 1;
 
-  // The code word, its magnitude index, and the signs of dq: negative (-1
-  // for a negative dq, in every lane and as a scalar) and, for FLOATA, the
-  // sign bit of the code word, which a zero magnitude may also carry.
+  // The code word, its magnitude index, and the signs of dq: -1 in every
+  // lane for a negative dq, and for FLOATA the sign bit of the code word,
+  // which a zero magnitude may also carry.
   int32_t I;
   int32_t mag;
-  int32_t negative;
   __m256i dq_negative;
   __m256i dq_sign;
-  __m256i gain;  // UPB's 128, 0 for a zero dq
+  __m256i gain;          // UPB's 128, 0 for a zero dq
   __m256i dq_magnitude;  // in every lane
   if constexpr (kEncode) {
     const int32_t sl = static_cast<int16_t>(value) >> 2;  // 14-bit linear input
-    const int32_t d = sl - se_scalar;                     // SUBTA
-    const __m256i dv = _mm256_sub_epi32(Set1(sl), se);
+    const __m256i dv = _mm256_sub_epi32(Set1(sl), se);   // SUBTA
     const __m256i dabs = _mm256_abs_epi32(dv);
+    // |d| saturated to 16 unsigned bits: a magnitude beyond 32767 reads as
+    // negative and exceeds no threshold, not even the base lane's.
     const __m256i exceeded =
-        _mm256_cmpgt_epi16(_mm256_packs_epi32(dabs, dabs), RowLanes<kBits>(row.below));
-    if (static_cast<uint32_t>(d + 32767) > 2u * 32767) [[unlikely]] {
+        _mm256_cmpgt_epi16(_mm256_packus_epi32(dabs, dabs), RowLanes<kBits>(row.below));
+    const int32_t interval = Interval<kBits>(exceeded);
+    if (interval < 0) [[unlikely]] {
       // LOG keeps 15 bits of |d| and QUAN takes d >> 15 as the sign.
+      const int32_t d = sl - (_mm256_cvtsi256_si32(est.sei) >> 1);
       const G726Log log = LOG(d);
       I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);
       mag = G726_MagnitudeIndex<kBits>(I);
-      negative = -(I >> (kBits - 1));
-      dq_negative = Set1(negative);
+      dq_negative = Set1(-(I >> (kBits - 1)));
       dq_sign = dq_negative;
       dq_magnitude = DqMagnitude<kBits>(k, row, TakenBy<kBits>(mag));
       gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
     } else {
-      const int32_t interval = Interval<kBits>(exceeded);
-      // The lowest interval (k = 0) gives the all-ones code word at 3 to 5
-      // bits whatever the sign, and there a zero dq.
-      negative = d >> 31;
-      I = kBits == 2 ? (interval ^ negative) & kG726CodeMask<kBits>
-                     : ((interval ^ negative) | ((interval - 1) >> 31)) & kG726CodeMask<kBits>;
+      const int32_t negative = _mm256_movemask_ps(_mm256_castsi256_ps(dv)) & 1;
+      I = kG726Codes<kBits>[negative][interval];
       mag = interval;
       dq_magnitude = DqMagnitude<kBits>(k, row, exceeded);
       dq_negative = _mm256_srai_epi32(dv, 31);
@@ -377,21 +376,18 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   } else {
     I = value & kG726CodeMask<kBits>;
     mag = G726_MagnitudeIndex<kBits>(I);
-    negative = -(I >> (kBits - 1));
-    dq_negative = Set1(negative);
+    dq_negative = Set1(-(I >> (kBits - 1)));
     dq_sign = dq_negative;
     dq_magnitude = DqMagnitude<kBits>(k, row, TakenBy<kBits>(mag));
     gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
   }
 
-  // RECONST, ADDA, ANTILOG from the row.
-  const int32_t dqmag = _mm256_cvtsi256_si32(dq_magnitude);
+  // RECONST, ADDA, ANTILOG from the row; ADDB.
   const __m256i dq = _mm256_sign_epi32(dq_magnitude, _mm256_or_si256(dq_negative, Get(k, kOne)));
-  const int32_t dq_signed = (dqmag ^ negative) - negative;
-  const int32_t sr = dq_signed + se_scalar;  // ADDB
+  const __m256i sr = _mm256_add_epi32(dq, se);
 
   // TRANS sees td and yl as the previous sample left them.
-  const int32_t tr = TRANS(s.td, s.yl, dqmag);
+  const int32_t tr = s.td == 1 ? TRANS(1, s.yl, _mm256_cvtsi256_si32(dq_magnitude)) : 0;
 
   // UPB on b1..b6 with the signs of dq1..dq6 before the delay (lanes 3 and
   // 7 take the poles); ADDC's dqsez picks the poles.
@@ -415,17 +411,19 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
 
   // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr (lane 3) become history
   // words together, dq1..dq5 and sr1 move on to their next lanes.
-  const __m256i fresh = _mm256_blend_epi32(_mm256_add_epi32(dq, se), dq_magnitude, 0x01);
+  // As unsigned, a negative float's bits exceed those of 2^-1 and keep
+  // their sign; the sign of dq goes into lane 0.
+  const __m256i fresh = _mm256_blend_epi32(sr, dq_magnitude, 0x01);
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
-  const __m256i words = _mm256_or_si256(
-      _mm256_max_epi32(_mm256_and_si256(bits, Get(k, kAbs)), Get(k, kHalf)),
-      _mm256_and_si256(_mm256_blend_epi32(bits, dq_sign, 0x01), Get(k, kSignBit)));
+  const __m256i words = _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)),
+                                        _mm256_and_si256(dq_sign, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSignLane0Bits))));
   const __m256i moved = _mm256_permutevar8x32_epi32(s.history, _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3));
   s.history = _mm256_blend_epi32(moved, words, 0x09);
-  if (static_cast<uint32_t>(sr + 32767) > 2u * 32767) [[unlikely]] {
+  const int32_t sr_scalar = _mm256_cvtsi256_si32(sr);
+  if (static_cast<uint32_t>(sr_scalar + 32767) > 2u * 32767) [[unlikely]] {
     // FLOATB limits |sr| to 32767, which only extreme inputs or code
     // sequences reach.
-    const int32_t word = WordOfFloat(FLOATB(sr));
+    const int32_t word = WordOfFloat(FLOATB(sr_scalar));
     s.history = _mm256_blend_epi32(s.history, Set1(word), 0x08);
   }
   s.td = TRIGB(tr, tdp);
@@ -441,7 +439,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   if constexpr (kEncode) {
     return I;
   } else {
-    return LIMO(sr);
+    return LIMO(sr_scalar);
   }
 }
 

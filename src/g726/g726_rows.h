@@ -98,6 +98,25 @@ constexpr bool G726_ZeroDq(int32_t mag) noexcept {
   return RECONST<kBits>(mag) + kG726MinYq < 0;
 }
 
+// QUAN's code word for interval k of a d that is negative or not: k, or its
+// ones' complement for a negative d, and all ones for the lowest interval
+// at 3 to 5 bits whatever the sign.
+template <int kBits>
+constexpr std::array<std::array<uint8_t, 1u << (kBits - 1)>, 2> G726_MakeCodes() noexcept {
+  std::array<std::array<uint8_t, 1u << (kBits - 1)>, 2> codes{};
+  for (int32_t negative = 0; negative <= 1; ++negative) {
+    for (int32_t k = 0; k < (1 << (kBits - 1)); ++k) {
+      const int32_t mask = (1 << kBits) - 1;
+      const int32_t code = k == 0 && kBits > 2 ? mask : (negative != 0 ? k ^ mask : k);
+      codes[static_cast<std::size_t>(negative)][static_cast<std::size_t>(k)] = static_cast<uint8_t>(code);
+    }
+  }
+  return codes;
+}
+
+template <int kBits>
+inline constexpr std::array<std::array<uint8_t, 1u << (kBits - 1)>, 2> kG726Codes = G726_MakeCodes<kBits>();
+
 // The row of scale factor y (544..5120).
 template <int kBits>
 inline const G726YRow<kBits> &G726_YRow(int32_t y) noexcept {
