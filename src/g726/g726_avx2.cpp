@@ -49,7 +49,9 @@ namespace {
 
 struct Lanes {
   __m256i coef;     // b1, b2, b3, a1, b4, b5, b6, a2
+  __m256i an_bits;  // CoefBits of coef
   __m256i history;  // history words of dq1, dq2, dq3, sr1, dq4, dq5, dq6, sr2
+  __m256i srnmant;  // FMULT's mantissa of each history value, 32..63
   int32_t signs;    // bit 0: pk1 is -1, bit 1: pk2 is -1
   __m128i means;    // dms, dml in 16-bit lanes 0 and 1, the others 0
   int32_t ap;
@@ -147,12 +149,28 @@ ZT_AVX2_INLINE __m256i Set1(int32_t v) noexcept {
   return _mm256_set1_epi32(v);
 }
 
+// The six-bit mantissas, 32 + the top five fraction bits, of words or
+// float bits.
+ZT_AVX2_INLINE __m256i Mantissas(const SplatRow *k, __m256i bits) noexcept {
+  return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), Get(k, k31)), Get(k, k32));
+}
+
+// FMULT's view of coefficients: the float bits of |an >> 2|, at least
+// those of 2^-1 (exponent field - 126 and the top five fraction bits give
+// anexp and anmant as for a history value).
+ZT_AVX2_INLINE __m256i CoefBits(const SplatRow *k, __m256i coef) noexcept {
+  const __m256i an = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srai_epi32(coef, 2)));
+  return _mm256_max_epi32(_mm256_and_si256(an, Get(k, kAbs)), Get(k, kHalf));
+}
+
 ZT_AVX2 Lanes ToLanes(const G726Channel &c) noexcept {
   Lanes s;
   s.coef = _mm256_setr_epi32(c.b[0], c.b[1], c.b[2], c.a1, c.b[3], c.b[4], c.b[5], c.a2);
+  s.an_bits = CoefBits(Splats(), s.coef);
   s.history = _mm256_setr_epi32(WordOfFloat(c.dq[0]), WordOfFloat(c.dq[1]), WordOfFloat(c.dq[2]),
                                 WordOfFloat(c.sr1), WordOfFloat(c.dq[3]), WordOfFloat(c.dq[4]),
                                 WordOfFloat(c.dq[5]), WordOfFloat(c.sr2));
+  s.srnmant = Mantissas(Splats(), s.history);
   s.signs = (c.pk1 & 1) | (c.pk2 & 1) << 1;
   s.means =
       _mm_setr_epi16(static_cast<int16_t>(c.dms), static_cast<int16_t>(c.dml), 0, 0, 0, 0, 0, 0);
@@ -198,13 +216,10 @@ struct Estimate {
 // FMULT of the eight coefficients and history values and ACCUM's sums:
 // wanmant = (srnmant * anmant + 48) >> 4, scaled as (wanmant << 11) >>
 // (30 - srnexp - anexp), 15 bits kept, and the sign of the pair.
-ZT_AVX2_INLINE Estimate Accum(const SplatRow *k, __m256i coef, __m256i history) noexcept {
-  const __m256i an = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srai_epi32(coef, 2)));
-  const __m256i an_bits = _mm256_max_epi32(_mm256_and_si256(an, Get(k, kAbs)), Get(k, kHalf));
-  const __m256i anmant = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(an_bits, 18), Get(k, k31)), Get(k, k32));
+ZT_AVX2_INLINE Estimate Accum(const SplatRow *k, __m256i coef, __m256i an_bits,
+                              __m256i history, __m256i srnmant) noexcept {
+  const __m256i anmant = Mantissas(k, an_bits);
   const __m256i anfield = _mm256_srli_epi32(an_bits, 23);
-  const __m256i srnmant =
-      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(history, 18), Get(k, k31)), Get(k, k32));
   const __m256i srnfield = _mm256_and_si256(_mm256_srli_epi32(history, 23), Get(k, k255));
   // The products fit the low 16 bits of each lane; the high halves are 0 x 0.
   const __m256i wanmant =
@@ -225,12 +240,18 @@ ZT_AVX2_INLINE Estimate Accum(const SplatRow *k, __m256i coef, __m256i history) 
 
 // ---- Poles ------------------------------------------------------------------
 
+// The outcomes of ADDC for the pole choices: lane 3 (a1) and 7 (a2) for
+// pk0 = 0 (dqsez > 0), lanes 1 and 5 for pk0 = -1 (dqsez < 0), lanes 2 and
+// 6 for sigpk = 1 (dqsez = 0); lanes 0 and 4 are unused. The lane of an
+// outcome is then 2 + sign(dqsez) for a1 and 6 + sign(dqsez) for a2.
+constexpr int kPositive = 3;
+constexpr int kNegative = 1;
+
 // UPA1's 192 (in the a1 lanes) and UPA2's uga2a >> 7 = 128 (in the a2 lanes)
-// with their signs, and the sign of UPA2's fa (in the a2 lanes), for the
-// pk0 of each pair of lanes (6, 7: 0; 4, 5: -1; 2, 3: sigpk, no gain) and
-// each pk1, pk2 (index bit 0: pk1 = -1, bit 1: pk2 = -1). 192 is negative
-// when pk0 and pk1 differ, 128 when pk0 and pk2 differ; fa is fa1 when pk0
-// and pk1 differ and -fa1 when they agree.
+// with their signs, and the sign of UPA2's fa (in the a2 lanes), for each
+// outcome and each pk1, pk2 (index bit 0: pk1 = -1, bit 1: pk2 = -1); sigpk
+// takes no gain. 192 is negative when pk0 and pk1 differ, 128 when pk0 and
+// pk2 differ; fa is fa1 when pk0 and pk1 differ and -fa1 when they agree.
 struct PoleGains {
   SplatRow fixed;
   SplatRow fa_sign;
@@ -240,10 +261,10 @@ constexpr PoleGains MakePoleGains(int pk1, int pk2) noexcept {
   const auto sign = [](bool differ) { return differ ? -1 : 1; };
   PoleGains g{};
   for (int pk0 = -1; pk0 <= 0; ++pk0) {
-    const int a1 = pk0 == 0 ? 6 : 4;
+    const int a1 = pk0 == 0 ? kPositive : kNegative;
     g.fixed.lanes[a1] = 192 * sign(pk0 != pk1);
-    g.fixed.lanes[a1 + 1] = 128 * sign(pk0 != pk2);
-    g.fa_sign.lanes[a1 + 1] = -sign(pk0 != pk1);
+    g.fixed.lanes[a1 + 4] = 128 * sign(pk0 != pk2);
+    g.fa_sign.lanes[a1 + 4] = -sign(pk0 != pk1);
   }
   return g;
 }
@@ -251,26 +272,27 @@ constexpr PoleGains MakePoleGains(int pk1, int pk2) noexcept {
 constexpr PoleGains kPoleGains[4] = {MakePoleGains(0, 0), MakePoleGains(-1, 0),
                                      MakePoleGains(0, -1), MakePoleGains(-1, -1)};
 
-// UPA2, LIMC, UPA1 and LIMD from the present a1, a2, pk1 and pk2, for the
-// three outcomes of ADDC: (a1, a2) in lanes 6 and 7 for pk0 = 0, lanes 4
-// and 5 for pk0 = -1, lanes 2 and 3 for sigpk = 1.
+// UPA2, LIMC, UPA1 and LIMD from the present a1, a2, pk1 and pk2 for the
+// three outcomes of ADDC: a1 in the low half, a2 in the high half.
 ZT_AVX2_INLINE __m256i PoleChoices(const SplatRow *k, const Lanes &s) noexcept {
-  const __m256i a = _mm256_permutevar8x32_epi32(s.coef, _mm256_setr_epi32(3, 7, 3, 7, 3, 7, 3, 7));
-  const __m256i leaked = _mm256_sub_epi32(a, _mm256_srav_epi32(a, _mm256_setr_epi32(8, 7, 8, 7, 8, 7, 8, 7)));
-  // fa1 = 4 a1 limited to +-32764, moved into the a2 lanes.
-  const __m256i fa1 = _mm256_slli_epi64(
-      _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Get(k, k32764)), Get(k, kMinus32764)), 32);
+  const __m256i a = _mm256_permutevar8x32_epi32(s.coef, _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7));
+  const __m256i leaked = _mm256_sub_epi32(a, _mm256_srav_epi32(a, _mm256_setr_epi32(8, 8, 8, 8, 7, 7, 7, 7)));
+  // fa1 = 4 a1 limited to +-32764, copied into the a2 lanes (the signs
+  // table has 0 for the a1 lanes).
+  const __m256i fa1 = _mm256_permute4x64_epi64(
+      _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Get(k, k32764)), Get(k, kMinus32764)), 0x44);
   const PoleGains &gains = kPoleGains[s.signs];
   const __m256i fa = _mm256_srai_epi32(
       _mm256_sign_epi32(fa1, _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fa_sign.lanes))), 7);
   const __m256i unlimited = _mm256_add_epi32(
       _mm256_add_epi32(leaked, fa), _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fixed.lanes)));
-  constexpr int32_t kBig = 1 << 20;  // no bound for the a1 lanes
+  constexpr int32_t kBig = 1 << 20;  // no bound
   const __m256i limc = _mm256_max_epi32(
-      _mm256_min_epi32(unlimited, _mm256_setr_epi32(kBig, 12288, kBig, 12288, kBig, 12288, kBig, 12288)),
-      _mm256_setr_epi32(-kBig, -12288, -kBig, -12288, -kBig, -12288, -kBig, -12288));
-  // LIMD: |a1| <= 15360 - a2 (the a2 lanes get a bound they never reach).
-  const __m256i limit = _mm256_sub_epi32(Get(k, k15360), _mm256_srli_epi64(limc, 32));
+      _mm256_min_epi32(unlimited, _mm256_setr_epi32(kBig, kBig, kBig, kBig, 12288, 12288, 12288, 12288)),
+      _mm256_setr_epi32(-kBig, -kBig, -kBig, -kBig, -12288, -12288, -12288, -12288));
+  // LIMD: |a1| <= 15360 - a2, with a2 from the high half (which gets no bound).
+  const __m256i limit = _mm256_sub_epi32(_mm256_setr_epi32(15360, 15360, 15360, 15360, kBig, kBig, kBig, kBig),
+                                         _mm256_permute2x128_si256(limc, limc, 0x81));
   return _mm256_max_epi32(_mm256_min_epi32(limc, limit), _mm256_sub_epi32(_mm256_setzero_si256(), limit));
 }
 
@@ -325,7 +347,8 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   const int32_t y = MIX(LIMA(s.ap), s.yu, s.yl);
   const G726YRow<kBits> &row = G726_YRow<kBits>(y);
   const __m256i poles = PoleChoices(k, s);
-  const Estimate est = Accum(k, s.coef, s.history);
+  const __m256i pole_bits = CoefBits(k, poles);
+  const Estimate est = Accum(k, s.coef, s.an_bits, s.history, s.srnmant);
   const __m256i se = _mm256_srai_epi32(est.sei, 1);
 
   // The code word, its magnitude index, and the signs of dq: -1 in every
@@ -370,7 +393,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
         // first threshold (lane 0 of the comparisons, in every lane here).
         const __m256i nonzero = _mm256_broadcastw_epi16(_mm256_castsi256_si128(exceeded));
         gain = _mm256_and_si256(nonzero, Get(k, k128));
-        dq_sign = _mm256_or_si256(dq_negative, _mm256_xor_si256(nonzero, Get(k, kMinusOne)));
+        dq_sign = _mm256_or_si256(dq_negative, _mm256_andnot_si256(nonzero, Get(k, kMinusOne)));
       }
     }
   } else {
@@ -396,18 +419,21 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   __m256i coef = _mm256_add_epi32(_mm256_sub_epi32(s.coef, _mm256_srai_epi32(s.coef, kLeak)),
                                   _mm256_sign_epi32(gain, differ));
   const __m256i dqsez = _mm256_add_epi32(dq, _mm256_srai_epi32(est.sezi, 1));
-  const __m256i pk0 = _mm256_srai_epi32(dqsez, 31);
-  const __m256i sigpk = _mm256_cmpeq_epi32(dqsez, _mm256_setzero_si256());
-  // a1 into lane 3 and a2 into lane 7 from pair 3 (pk0 = 0), 2 (pk0 = -1)
-  // or 1 (sigpk = 1, which comes with pk0 = 0).
+  // a1 into lane 3 and a2 into lane 7 from the lanes of the outcome.
   const __m256i pick = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_setr_epi32(0, 0, 0, 6, 0, 0, 0, 7), _mm256_add_epi32(pk0, pk0)),
-      _mm256_slli_epi32(sigpk, 2));
+      _mm256_sign_epi32(_mm256_setr_epi32(0, 0, 0, 1, 0, 0, 0, 1), dqsez),
+      _mm256_setr_epi32(0, 0, 0, 2, 0, 0, 0, 6));
+  // The poles' FMULT view is picked from theirs, worked out beforehand, so
+  // that the conversion is not on the way from one sample to the next.
+  s.an_bits = _mm256_blend_epi32(CoefBits(k, coef), _mm256_permutevar8x32_epi32(pole_bits, pick), 0x88);
   coef = _mm256_blend_epi32(coef, _mm256_permutevar8x32_epi32(poles, pick), 0x88);
-  if (tr != 0) [[unlikely]] coef = _mm256_setzero_si256();  // TRIGB
+  if (tr != 0) [[unlikely]] {  // TRIGB
+    coef = _mm256_setzero_si256();
+    s.an_bits = CoefBits(k, coef);
+  }
   s.coef = coef;
   const int32_t tdp = TONE(_mm256_extract_epi32(coef, 7));
-  s.signs = ((s.signs << 1) & 2) | (_mm256_movemask_ps(_mm256_castsi256_ps(pk0)) & 1);
+  s.signs = ((s.signs << 1) & 2) | (_mm256_movemask_ps(_mm256_castsi256_ps(dqsez)) & 1);  // pk0
 
   // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr (lane 3) become history
   // words together, dq1..dq5 and sr1 move on to their next lanes.
@@ -417,14 +443,16 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
   const __m256i words = _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)),
                                         _mm256_and_si256(dq_sign, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSignLane0Bits))));
-  const __m256i moved = _mm256_permutevar8x32_epi32(s.history, _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3));
-  s.history = _mm256_blend_epi32(moved, words, 0x09);
+  const __m256i delay = _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3);
+  s.history = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.history, delay), words, 0x09);
+  s.srnmant = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.srnmant, delay), Mantissas(k, bits), 0x09);
   const int32_t sr_scalar = _mm256_cvtsi256_si32(sr);
   if (static_cast<uint32_t>(sr_scalar + 32767) > 2u * 32767) [[unlikely]] {
     // FLOATB limits |sr| to 32767, which only extreme inputs or code
     // sequences reach.
     const int32_t word = WordOfFloat(FLOATB(sr_scalar));
     s.history = _mm256_blend_epi32(s.history, Set1(word), 0x08);
+    s.srnmant = _mm256_blend_epi32(s.srnmant, Mantissas(k, Set1(word)), 0x08);
   }
   s.td = TRIGB(tr, tdp);
 
