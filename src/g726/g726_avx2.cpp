@@ -97,7 +97,6 @@ enum Splat : int {
   k32764,
   kMinus32764,
   kSignBit,
-  kPairOnes,
   kSix,
   kSplatCount
 };
@@ -123,7 +122,6 @@ constexpr SplatRow kSplatValues[kSplatCount] = {
     {{32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764}},
     {{-32764, -32764, -32764, -32764, -32764, -32764, -32764, -32764}},
     {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
-    {{0x10001, 0x10001, 0x10001, 0x10001, 0x10001, 0x10001, 0x10001, 0x10001}},
     {{6, 6, 6, 6, 6, 6, 6, 6}},
 };
 
@@ -330,8 +328,8 @@ ZT_AVX2_INLINE int32_t Interval(__m256i exceeded) noexcept {
 
 // The magnitude of dq in every lane: the sum of the steps taken.
 template <int kBits>
-ZT_AVX2_INLINE __m256i DqMagnitude(const SplatRow *k, const G726YRow<kBits> &row, __m256i taken) noexcept {
-  __m256i sums = _mm256_madd_epi16(_mm256_and_si256(taken, RowLanes<kBits>(row.step)), Get(k, kPairOnes));
+ZT_AVX2_INLINE __m256i DqMagnitude(const G726YRow<kBits> &row, __m256i taken) noexcept {
+  __m256i sums = _mm256_madd_epi16(taken, RowLanes<kBits>(row.minus_step));
   if constexpr (G726YRow<kBits>::kLanes == 16) {
     sums = _mm256_add_epi32(sums, _mm256_permute4x64_epi64(sums, 0x4E));
   }
@@ -377,13 +375,13 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
       mag = G726_MagnitudeIndex<kBits>(I);
       dq_negative = Set1(-(I >> (kBits - 1)));
       dq_sign = dq_negative;
-      dq_magnitude = DqMagnitude<kBits>(k, row, TakenBy<kBits>(mag));
+      dq_magnitude = DqMagnitude<kBits>(row, TakenBy<kBits>(mag));
       gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
     } else {
       const int32_t negative = _mm256_movemask_ps(_mm256_castsi256_ps(dv)) & 1;
       I = kG726Codes<kBits>[negative][interval];
       mag = interval;
-      dq_magnitude = DqMagnitude<kBits>(k, row, exceeded);
+      dq_magnitude = DqMagnitude<kBits>(row, exceeded);
       dq_negative = _mm256_srai_epi32(dv, 31);
       if constexpr (kBits == 2) {
         gain = Get(k, k128);
@@ -401,7 +399,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
     mag = G726_MagnitudeIndex<kBits>(I);
     dq_negative = Set1(-(I >> (kBits - 1)));
     dq_sign = dq_negative;
-    dq_magnitude = DqMagnitude<kBits>(k, row, TakenBy<kBits>(mag));
+    dq_magnitude = DqMagnitude<kBits>(row, TakenBy<kBits>(mag));
     gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
   }
 

@@ -309,11 +309,10 @@ inline int32_t G726_Interval(const G726Taken &taken) noexcept {
 // The magnitude of dq in every 32-bit lane: the sum of the steps taken.
 template <int kBits>
 inline __m128i G726_DqMagnitude(const G726YRow<kBits> &row, const G726Taken &taken) noexcept {
-  const auto *step = reinterpret_cast<const __m128i *>(row.step);
-  const __m128i ones = _mm_set1_epi16(1);
-  __m128i sums = _mm_madd_epi16(_mm_and_si128(taken.low, _mm_load_si128(step)), ones);
+  const auto *minus_step = reinterpret_cast<const __m128i *>(row.minus_step);
+  __m128i sums = _mm_madd_epi16(taken.low, _mm_load_si128(minus_step));
   if constexpr (G726YRow<kBits>::kLanes == 16) {
-    sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_and_si128(taken.high, _mm_load_si128(step + 1)), ones));
+    sums = _mm_add_epi32(sums, _mm_madd_epi16(taken.high, _mm_load_si128(minus_step + 1)));
   }
   sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
   return _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));

@@ -11,7 +11,9 @@
 // the index: the row holds the magnitude of dq at index 0 and the steps from
 // each index to the next, so that the magnitude at index k is the sum of the
 // steps of the first k lanes and that first magnitude, which the comparisons
-// select without a table look-up.
+// select without a table look-up. The steps are stored negated: the
+// comparisons give -1 in the lanes taken, and a multiply-add of the two sums
+// the steps.
 #pragma once
 
 #include <array>
@@ -31,27 +33,26 @@ struct alignas(32) G726YRow {
   static constexpr int kLanes = kBits == 5 ? 16 : 8;  // whole vectors of 16-bit lanes
   static constexpr int kBase = kLanes - 1;            // the lane of the first magnitude
   // Lanes below kLevels: |d| > below[i] exactly when dln reaches decision
-  // level i, and step[i] is the magnitude of dq at index i + 1 less that at
-  // index i. Lane kBase: below -1, which every |d| exceeds, and the
-  // magnitude of dq at index 0. Lanes between: below 32767, which no
-  // magnitude of 15 bits exceeds, and step 0.
+  // level i, and minus_step[i] is the magnitude of dq at index i less that
+  // at index i + 1. Lane kBase: below -1, which every |d| exceeds, and minus
+  // the magnitude of dq at index 0. Lanes between: below 32767, which no
+  // magnitude of 15 bits exceeds, and 0.
   int16_t below[kLanes];
-  int16_t step[kLanes];
+  int16_t minus_step[kLanes];
 };
 
-// The smallest magnitude 0..32767 whose LOG reaches dl, or 32768 when none does.
+// The smallest magnitude 0..32767 whose LOG reaches dl, or 32768 when none
+// does. Within the octave of exponent e = dl >> 7, LOG's fraction is
+// (m - 2^e) scaled to 7 bits, floored; a fraction beyond the octave's reach
+// moves to the first magnitude of the next octave.
 constexpr int32_t G726_LogThreshold(int32_t dl) noexcept {
-  int32_t lo = 0;
-  int32_t hi = 32768;
-  while (lo < hi) {
-    const int32_t mid = (lo + hi) / 2;
-    if (LOG(mid).dl >= dl) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return lo;
+  if (dl <= 0) return 0;
+  const int32_t e = dl >> 7;
+  const int32_t f = dl & 127;
+  if (e >= 15) return 32768;
+  const int32_t m = e >= 7 ? (1 << e) + (f << (e - 7))
+                           : (1 << e) + ((f + (1 << (7 - e)) - 1) >> (7 - e));
+  return m < (2 << e) ? m : (2 << e);
 }
 
 // The magnitude of dq at magnitude index mag and y >> 2 = yq.
@@ -80,7 +81,7 @@ constexpr G726YRows<kBits> G726_MakeYRows() noexcept {
         step = G726_DqAt<kBits>(0, yq);
       }
       row.below[i] = static_cast<int16_t>(below);
-      row.step[i] = static_cast<int16_t>(step);
+      row.minus_step[i] = static_cast<int16_t>(-step);
     }
   }
   return rows;

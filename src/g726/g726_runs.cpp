@@ -19,7 +19,7 @@ namespace {
 
 // AVX2, BMI1, BMI2, LZCNT and POPCNT on the processor, and the AVX register
 // state saved by the operating system.
-ZT_NO_SANITIZE [[gnu::always_inline]] inline bool CpuRunsAvx2() noexcept {
+ZT_NO_SANITIZE __attribute__((always_inline)) inline bool CpuRunsAvx2() noexcept {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
   const bool osxsave = (ecx >> 27) & 1;
@@ -49,11 +49,11 @@ bool G726_CpuRunsAvx2() noexcept {
 
 extern "C" {
 
-ZT_NO_SANITIZE static zt::G726EncodeRunFn zt_g726_pick_encode_run() {
+ZT_NO_SANITIZE zt::G726EncodeRunFn zt_g726_pick_encode_run() {
   return zt::CpuRunsAvx2() ? &zt::G726_EncodeRunAvx2 : &zt::G726_EncodeRunSse2;
 }
 
-ZT_NO_SANITIZE static zt::G726DecodeRunFn zt_g726_pick_decode_run() {
+ZT_NO_SANITIZE zt::G726DecodeRunFn zt_g726_pick_decode_run() {
   return zt::CpuRunsAvx2() ? &zt::G726_DecodeRunAvx2 : &zt::G726_DecodeRunSse2;
 }
 
