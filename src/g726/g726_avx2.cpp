@@ -139,6 +139,10 @@ ZT_AVX2_INLINE const SplatRow *Splats() noexcept {
 // The sign bit in lane 0 only.
 alignas(32) constexpr int32_t kSignLane0Bits[8] = {INT32_MIN, 0, 0, 0, 0, 0, 0, 0};
 
+ZT_AVX2_INLINE __m256i SignLane0() noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i *>(kSignLane0Bits));
+}
+
 ZT_AVX2_INLINE __m256i Get(const SplatRow *rows, Splat which) noexcept {
   return _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[which].lanes));
 }
@@ -350,12 +354,12 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   const __m256i se = _mm256_srai_epi32(est.sei, 1);
 
   // The code word, its magnitude index, and the signs of dq: -1 in every
-  // lane for a negative dq, and for FLOATA the sign bit of the code word,
-  // which a zero magnitude may also carry.
+  // lane for a negative dq, and for FLOATA, in lane 0, the sign bit that a
+  // zero magnitude carries when the code word's sign bit is set.
   int32_t I;
   int32_t mag;
   __m256i dq_negative;
-  __m256i dq_sign;
+  __m256i zero_sign;
   __m256i gain;          // UPB's 128, 0 for a zero dq
   __m256i dq_magnitude;  // in every lane
   if constexpr (kEncode) {
@@ -374,7 +378,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
       I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);
       mag = G726_MagnitudeIndex<kBits>(I);
       dq_negative = Set1(-(I >> (kBits - 1)));
-      dq_sign = dq_negative;
+      zero_sign = _mm256_and_si256(dq_negative, SignLane0());
       dq_magnitude = DqMagnitude<kBits>(row, TakenBy<kBits>(mag));
       gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
     } else {
@@ -385,20 +389,20 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
       dq_negative = _mm256_srai_epi32(dv, 31);
       if constexpr (kBits == 2) {
         gain = Get(k, k128);
-        dq_sign = dq_negative;
+        zero_sign = _mm256_setzero_si256();  // no zero magnitude
       } else {
         // dq is 0 in the lowest interval: where |d| stays at or below the
         // first threshold (lane 0 of the comparisons, in every lane here).
         const __m256i nonzero = _mm256_broadcastw_epi16(_mm256_castsi256_si128(exceeded));
         gain = _mm256_and_si256(nonzero, Get(k, k128));
-        dq_sign = _mm256_or_si256(dq_negative, _mm256_andnot_si256(nonzero, Get(k, kMinusOne)));
+        zero_sign = _mm256_andnot_si256(nonzero, SignLane0());  // the lowest interval's code is negative
       }
     }
   } else {
     I = value & kG726CodeMask<kBits>;
     mag = G726_MagnitudeIndex<kBits>(I);
     dq_negative = Set1(-(I >> (kBits - 1)));
-    dq_sign = dq_negative;
+    zero_sign = _mm256_and_si256(dq_negative, SignLane0());
     dq_magnitude = DqMagnitude<kBits>(row, TakenBy<kBits>(mag));
     gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
   }
@@ -436,11 +440,10 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr (lane 3) become history
   // words together, dq1..dq5 and sr1 move on to their next lanes.
   // As unsigned, a negative float's bits exceed those of 2^-1 and keep
-  // their sign; the sign of dq goes into lane 0.
-  const __m256i fresh = _mm256_blend_epi32(sr, dq_magnitude, 0x01);
+  // their sign.
+  const __m256i fresh = _mm256_blend_epi32(sr, dq, 0x01);
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
-  const __m256i words = _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)),
-                                        _mm256_and_si256(dq_sign, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSignLane0Bits))));
+  const __m256i words = _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)), zero_sign);
   const __m256i delay = _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3);
   s.history = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.history, delay), words, 0x09);
   s.srnmant = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.srnmant, delay), Mantissas(k, bits), 0x09);
