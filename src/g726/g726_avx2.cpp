@@ -97,7 +97,7 @@ enum Splat : int {
   k32764,
   kMinus32764,
   kSignBit,
-  kSix,
+  kToneA2,
   kSplatCount
 };
 
@@ -122,7 +122,7 @@ constexpr SplatRow kSplatValues[kSplatCount] = {
     {{32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764}},
     {{-32764, -32764, -32764, -32764, -32764, -32764, -32764, -32764}},
     {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
-    {{6, 6, 6, 6, 6, 6, 6, 6}},
+    {{-11776, -11776, -11776, -11776, -11776, -11776, -11776, -11776}},
 };
 
 // Constants in every lane, read from memory as instruction operands: the
@@ -330,7 +330,10 @@ ZT_AVX2_INLINE int32_t Interval(__m256i exceeded) noexcept {
   return static_cast<int32_t>(_mm_popcnt_u32(bits) >> kShift) - 1;
 }
 
-// The magnitude of dq in every lane: the sum of the steps taken.
+// The magnitude of dq in every lane: the sum of the steps taken. At 5 bits
+// the lanes of the other half come in through the row's swapped copy: the
+// magnitude (in every 16-bit lane) compared with the swapped thresholds
+// takes the swapped steps.
 template <int kBits>
 ZT_AVX2_INLINE __m256i DqMagnitude(const G726YRow<kBits> &row, __m256i taken) noexcept {
   __m256i sums = _mm256_madd_epi16(taken, RowLanes<kBits>(row.minus_step));
@@ -341,10 +344,28 @@ ZT_AVX2_INLINE __m256i DqMagnitude(const G726YRow<kBits> &row, __m256i taken) no
   return _mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0xB1));
 }
 
+// The same for QUAN's comparisons of |d| (magnitude, in every 16-bit lane).
+template <int kBits>
+ZT_AVX2_INLINE __m256i DqOfExceeded(const G726YRow<kBits> &row, __m256i magnitude,
+                                    __m256i exceeded) noexcept {
+  if constexpr (G726YRow<kBits>::kLanes == 16) {
+    const __m256i swapped = _mm256_cmpgt_epi16(magnitude, RowLanes<kBits>(row.swapped.below));
+    __m256i sums = _mm256_add_epi32(_mm256_madd_epi16(exceeded, RowLanes<kBits>(row.minus_step)),
+                                    _mm256_madd_epi16(swapped, RowLanes<kBits>(row.swapped.minus_step)));
+    sums = _mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0x4E));
+    return _mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0xB1));
+  } else {
+    return DqMagnitude<kBits>(row, exceeded);
+  }
+}
+
 // ---- The step ---------------------------------------------------------------
 
+// One sample: the encoder codes *sample and returns the code word, the
+// decoder decodes code_word and returns the sample.
 template <int kBits, bool kEncode>
-ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept {
+ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
+                            int32_t code_word) noexcept {
   // LIMA, MIX: one y serves QUAN, ADDA, SUBTC and FILTD.
   const int32_t y = MIX(LIMA(s.ap), s.yu, s.yl);
   const G726YRow<kBits> &row = G726_YRow<kBits>(y);
@@ -363,17 +384,19 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
   __m256i gain;          // UPB's 128, 0 for a zero dq
   __m256i dq_magnitude;  // in every lane
   if constexpr (kEncode) {
-    const int32_t sl = static_cast<int16_t>(value) >> 2;  // 14-bit linear input
-    const __m256i dv = _mm256_sub_epi32(Set1(sl), se);   // SUBTA
+    // The 14-bit linear input sample >> 2 in every lane: the sample in both
+    // halves of each lane, shifted down by 18.
+    const __m256i sl = _mm256_srai_epi32(_mm256_broadcastw_epi16(_mm_loadu_si16(sample)), 18);
+    const __m256i dv = _mm256_sub_epi32(sl, se);  // SUBTA
     const __m256i dabs = _mm256_abs_epi32(dv);
     // |d| saturated to 16 unsigned bits: a magnitude beyond 32767 reads as
     // negative and exceeds no threshold, not even the base lane's.
-    const __m256i exceeded =
-        _mm256_cmpgt_epi16(_mm256_packus_epi32(dabs, dabs), RowLanes<kBits>(row.below));
+    const __m256i magnitude = _mm256_packus_epi32(dabs, dabs);
+    const __m256i exceeded = _mm256_cmpgt_epi16(magnitude, RowLanes<kBits>(row.below));
     const int32_t interval = Interval<kBits>(exceeded);
     if (interval < 0) [[unlikely]] {
       // LOG keeps 15 bits of |d| and QUAN takes d >> 15 as the sign.
-      const int32_t d = sl - (_mm256_cvtsi256_si32(est.sei) >> 1);
+      const int32_t d = (*sample >> 2) - (_mm256_cvtsi256_si32(est.sei) >> 1);
       const G726Log log = LOG(d);
       I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);
       mag = G726_MagnitudeIndex<kBits>(I);
@@ -385,7 +408,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
       const int32_t negative = _mm256_movemask_ps(_mm256_castsi256_ps(dv)) & 1;
       I = kG726Codes<kBits>[negative][interval];
       mag = interval;
-      dq_magnitude = DqMagnitude<kBits>(row, exceeded);
+      dq_magnitude = DqOfExceeded<kBits>(row, magnitude, exceeded);
       dq_negative = _mm256_srai_epi32(dv, 31);
       if constexpr (kBits == 2) {
         gain = Get(k, k128);
@@ -399,7 +422,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
       }
     }
   } else {
-    I = value & kG726CodeMask<kBits>;
+    I = code_word & kG726CodeMask<kBits>;
     mag = G726_MagnitudeIndex<kBits>(I);
     dq_negative = Set1(-(I >> (kBits - 1)));
     zero_sign = _mm256_and_si256(dq_negative, SignLane0());
@@ -434,7 +457,9 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, int32_t value) noexcept
     s.an_bits = CoefBits(k, coef);
   }
   s.coef = coef;
-  const int32_t tdp = TONE(_mm256_extract_epi32(coef, 7));
+  // TONE of the new a2 (lane 7).
+  const int32_t tdp =
+      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(Get(k, kToneA2), coef))) >> 7;
   s.signs = ((s.signs << 1) & 2) | (_mm256_movemask_ps(_mm256_castsi256_ps(dqsez)) & 1);  // pk0
 
   // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr (lane 3) become history
@@ -488,7 +513,7 @@ ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *p
     uint64_t group = 0;
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
-      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm[i + j]));
+      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm + i + j, 0));
       group |= code << G726_CodeShift<kOrder>(j, kBits, 8 * kBits);
     }
     G726_StoreGroup<kOrder>(payload, group, kBits);
@@ -501,7 +526,7 @@ ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *p
     const int nbytes = (codes * kBits + 7) / 8;
     uint64_t group = 0;
     for (int j = 0; j < codes; ++j) {
-      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm[i + j]));
+      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm + i + j, 0));
       group |= code << G726_CodeShift<kOrder>(j, kBits, 8 * nbytes);
     }
     G726_StoreGroup<kOrder>(payload, group, nbytes);
@@ -523,7 +548,7 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
       const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * kBits)) & kMask);
-      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, code));
+      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, code));
     }
   }
   if (i < codes) {
@@ -532,7 +557,7 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
     const uint64_t group = G726_LoadGroup<kOrder>(payload, left);
     for (int j = 0; i + j < codes; ++j) {
       const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * left)) & kMask);
-      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, code));
+      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, code));
     }
   }
   state = s;

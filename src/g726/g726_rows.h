@@ -27,6 +27,17 @@ namespace zt {
 inline constexpr int32_t kG726MinYq = 544 >> 2;   // y >> 2 of the smallest y
 inline constexpr int32_t kG726MaxYq = 5120 >> 2;  // and of the largest
 
+// At 5 bits the row spans both halves of a 256-bit register, so a copy with
+// the halves swapped lets each half compare and sum all sixteen lanes.
+template <int kBits>
+struct G726YRowSwapped {};
+
+template <>
+struct G726YRowSwapped<5> {
+  int16_t below[16];
+  int16_t minus_step[16];
+};
+
 template <int kBits>
 struct alignas(32) G726YRow {
   static constexpr int kLevels = (1 << (kBits - 1)) - 1;
@@ -39,6 +50,7 @@ struct alignas(32) G726YRow {
   // magnitude of 15 bits exceeds, and 0.
   int16_t below[kLanes];
   int16_t minus_step[kLanes];
+  [[no_unique_address]] G726YRowSwapped<kBits> swapped;
 };
 
 // The smallest magnitude 0..32767 whose LOG reaches dl, or 32768 when none
@@ -82,6 +94,12 @@ constexpr G726YRows<kBits> G726_MakeYRows() noexcept {
       }
       row.below[i] = static_cast<int16_t>(below);
       row.minus_step[i] = static_cast<int16_t>(-step);
+    }
+    if constexpr (kBits == 5) {
+      for (int i = 0; i < 16; ++i) {
+        row.swapped.below[i] = row.below[i ^ 8];
+        row.swapped.minus_step[i] = row.minus_step[i ^ 8];
+      }
     }
   }
   return rows;
