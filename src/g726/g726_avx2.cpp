@@ -11,13 +11,13 @@
 //   FMULT and ACCUM of all eight, UPB and DELAY are a few vector
 //   instructions each (the poles at the ends of the two halves give sez
 //   from the same sums as se);
-// - history values as words: sign << 31 | the bits of the single-precision
-//   float of the magnitude, at least those of 2^-1. FMULT's exponent of a
-//   magnitude m is the float's exponent field - 126 (0 for m = 0, read from
-//   the floor 2^-1), and its six-bit mantissa 32 + the top five fraction
-//   bits; the lower fraction bits are never read. The conversion of small
-//   integers to float is exact; it stands in for a count of leading zeros,
-//   which AVX2 lacks on vector lanes.
+// - history values as words: sign << 31 | the top 14 bits of the
+//   single-precision float of the magnitude, at least those of 2^-1 | FMULT's
+//   six-bit mantissa in the low 16 bits. FMULT's exponent of a magnitude m
+//   is the float's exponent field - 126 (0 for m = 0, read from the floor
+//   2^-1), and its mantissa 32 + the top five fraction bits. The conversion
+//   of small integers to float is exact; it stands in for a count of leading
+//   zeros, which AVX2 lacks on vector lanes.
 // - the other words as scalars, pk1 and pk2 as the two bits of one.
 //
 // UPA2, LIMC, UPA1 and LIMD are worked out for the three outcomes of ADDC
@@ -51,7 +51,6 @@ struct Lanes {
   __m256i coef;     // b1, b2, b3, a1, b4, b5, b6, a2
   __m256i an_bits;  // CoefBits of coef
   __m256i history;  // history words of dq1, dq2, dq3, sr1, dq4, dq5, dq6, sr2
-  __m256i srnmant;  // FMULT's mantissa of each history value, 32..63
   int32_t signs;    // bit 0: pk1 is -1, bit 1: pk2 is -1
   __m128i means;    // dms, dml in 16-bit lanes 0 and 1, the others 0
   int32_t ap;
@@ -68,7 +67,7 @@ constexpr int32_t WordOfFloat(int32_t v) noexcept {
   const uint32_t sign = static_cast<uint32_t>(v >> 10) & 1;
   const uint32_t exponent = static_cast<uint32_t>(v >> 6) & 15;
   const uint32_t fraction = static_cast<uint32_t>(v) & 31;
-  return std::bit_cast<int32_t>(sign << 31 | (exponent + 126) << 23 | fraction << 18);
+  return std::bit_cast<int32_t>(sign << 31 | (exponent + 126) << 23 | fraction << 18 | 32 | fraction);
 }
 
 constexpr int32_t FloatOfWord(int32_t word) noexcept {
@@ -98,6 +97,7 @@ enum Splat : int {
   kMinus32764,
   kSignBit,
   kToneA2,
+  kTopBits,
   kSplatCount
 };
 
@@ -123,6 +123,7 @@ constexpr SplatRow kSplatValues[kSplatCount] = {
     {{-32764, -32764, -32764, -32764, -32764, -32764, -32764, -32764}},
     {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
     {{-11776, -11776, -11776, -11776, -11776, -11776, -11776, -11776}},
+    {{-262144, -262144, -262144, -262144, -262144, -262144, -262144, -262144}},
 };
 
 // Constants in every lane, read from memory as instruction operands: the
@@ -172,7 +173,6 @@ ZT_AVX2 Lanes ToLanes(const G726Channel &c) noexcept {
   s.history = _mm256_setr_epi32(WordOfFloat(c.dq[0]), WordOfFloat(c.dq[1]), WordOfFloat(c.dq[2]),
                                 WordOfFloat(c.sr1), WordOfFloat(c.dq[3]), WordOfFloat(c.dq[4]),
                                 WordOfFloat(c.dq[5]), WordOfFloat(c.sr2));
-  s.srnmant = Mantissas(Splats(), s.history);
   s.signs = (c.pk1 & 1) | (c.pk2 & 1) << 1;
   s.means =
       _mm_setr_epi16(static_cast<int16_t>(c.dms), static_cast<int16_t>(c.dml), 0, 0, 0, 0, 0, 0);
@@ -219,13 +219,14 @@ struct Estimate {
 // wanmant = (srnmant * anmant + 48) >> 4, scaled as (wanmant << 11) >>
 // (30 - srnexp - anexp), 15 bits kept, and the sign of the pair.
 ZT_AVX2_INLINE Estimate Accum(const SplatRow *k, __m256i coef, __m256i an_bits,
-                              __m256i history, __m256i srnmant) noexcept {
+                              __m256i history) noexcept {
   const __m256i anmant = Mantissas(k, an_bits);
   const __m256i anfield = _mm256_srli_epi32(an_bits, 23);
   const __m256i srnfield = _mm256_and_si256(_mm256_srli_epi32(history, 23), Get(k, k255));
-  // The products fit the low 16 bits of each lane; the high halves are 0 x 0.
+  // The history words' low halves are their mantissas; the products fit the
+  // low 16 bits of each lane, and the high halves are multiplied by 0.
   const __m256i wanmant =
-      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(srnmant, anmant), Get(k, k48)), 4);
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(history, anmant), Get(k, k48)), 4);
   const __m256i shift = _mm256_sub_epi32(Get(k, kShiftBase), _mm256_add_epi32(srnfield, anfield));
   const __m256i wanmag =
       _mm256_and_si256(_mm256_srlv_epi32(_mm256_slli_epi32(wanmant, 11), shift), Get(k, k32767));
@@ -371,7 +372,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   const G726YRow<kBits> &row = G726_YRow<kBits>(y);
   const __m256i poles = PoleChoices(k, s);
   const __m256i pole_bits = CoefBits(k, poles);
-  const Estimate est = Accum(k, s.coef, s.an_bits, s.history, s.srnmant);
+  const Estimate est = Accum(k, s.coef, s.an_bits, s.history);
   const __m256i se = _mm256_srai_epi32(est.sei, 1);
 
   // The code word, its magnitude index, and the signs of dq: -1 in every
@@ -468,17 +469,18 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   // their sign.
   const __m256i fresh = _mm256_blend_epi32(sr, dq, 0x01);
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
-  const __m256i words = _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)), zero_sign);
+  const __m256i top = _mm256_and_si256(_mm256_max_epu32(bits, Get(k, kHalf)), Get(k, kTopBits));
+  const __m256i words = _mm256_or_si256(
+      _mm256_or_si256(top, zero_sign),
+      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), Get(k, k31)), Get(k, k32)));
   const __m256i delay = _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3);
   s.history = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.history, delay), words, 0x09);
-  s.srnmant = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.srnmant, delay), Mantissas(k, bits), 0x09);
   const int32_t sr_scalar = _mm256_cvtsi256_si32(sr);
   if (static_cast<uint32_t>(sr_scalar + 32767) > 2u * 32767) [[unlikely]] {
     // FLOATB limits |sr| to 32767, which only extreme inputs or code
     // sequences reach.
     const int32_t word = WordOfFloat(FLOATB(sr_scalar));
     s.history = _mm256_blend_epi32(s.history, Set1(word), 0x08);
-    s.srnmant = _mm256_blend_epi32(s.srnmant, Mantissas(k, Set1(word)), 0x08);
   }
   s.td = TRIGB(tr, tdp);
 
