@@ -360,6 +360,31 @@ ZT_AVX2_INLINE __m256i DqOfExceeded(const G726YRow<kBits> &row, __m256i magnitud
   }
 }
 
+// ---- Adaptation speed control ------------------------------------------------
+
+// FILTA and FILTB decay the two means (dms 0..3584 in 16-bit lane 0, dml
+// 0..14336 in lane 1) and add F(I) << 4; SUBTC then asks whether
+// |4 dms - dml| < dml >> 3. The decays come before the code word is known,
+// and so does SUBTC's answer for each F(I) of 0..7, two mask bits each, so
+// that the code word only picks one. A decay x - ceil(x / 2^k) is x less the
+// multiply-high of x + 2^k - 1 by 2^(16 - k), exact in these ranges.
+struct MeanDecay {
+  __m128i decayed;  // the decayed means
+  uint32_t agree;   // bits 2f, 2f + 1: the means agree for F(I) = f
+};
+
+ZT_AVX2_INLINE MeanDecay DecayMeans(__m128i means) noexcept {
+  const __m128i decayed = _mm_sub_epi16(
+      means, _mm_mulhi_epi16(_mm_add_epi16(means, _mm_setr_epi16(31, 127, 0, 0, 0, 0, 0, 0)),
+                             _mm_setr_epi16(1 << 11, 1 << 9, 0, 0, 0, 0, 0, 0)));
+  // 4 dms - dml and dml, in every lane, each lane then adding F(I) = lane.
+  const __m128i dif = _mm_broadcastw_epi16(_mm_madd_epi16(decayed, _mm_setr_epi16(4, -1, 0, 0, 0, 0, 0, 0)));
+  const __m128i dml = _mm_broadcastw_epi16(_mm_srli_epi32(decayed, 16));
+  const __m128i difm = _mm_abs_epi16(_mm_add_epi16(dif, _mm_setr_epi16(0, 48, 96, 144, 192, 240, 288, 336)));
+  const __m128i dthr = _mm_srai_epi16(_mm_add_epi16(dml, _mm_setr_epi16(0, 16, 32, 48, 64, 80, 96, 112)), 3);
+  return {decayed, static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(dthr, difm)))};
+}
+
 // ---- The step ---------------------------------------------------------------
 
 // One sample: the encoder codes *sample and returns the code word, the
@@ -371,6 +396,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   const int32_t y = MIX(LIMA(s.ap), s.yu, s.yl);
   const G726YRow<kBits> &row = G726_YRow<kBits>(y);
   const __m256i poles = PoleChoices(k, s);
+  const MeanDecay means = kEncode ? MeanDecay{} : DecayMeans(s.means);
   const __m256i pole_bits = CoefBits(k, poles);
   const Estimate est = Accum(k, s.coef, s.an_bits, s.history);
   const __m256i se = _mm256_srai_epi32(est.sei, 1);
@@ -486,8 +512,23 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
 
   // FUNCTF, FILTA, FILTB, SUBTC, FILTC, TRIGA; FUNCTW, FILTD, LIMB, FILTE.
   const G726MagRow &code = kG726MagRows<kBits>[static_cast<std::size_t>(mag)];
-  const int32_t agree = (G726_MeansAgree(s.means, code.fi_pair) ? 1 : 0) & (y >= 1536 ? 1 : 0);
-  s.ap = TRIGA(tr, FILTC(1 - (agree & (tdp ^ 1)), s.ap));
+  int32_t ap;
+  if constexpr (kEncode) {
+    const int32_t agree = (G726_MeansAgree(s.means, code.fi_pair) ? 1 : 0) & (y >= 1536 ? 1 : 0);
+    ap = FILTC(1 - (agree & (tdp ^ 1)), s.ap);
+  } else {
+    // The decoder knows F(I) early and a tone late: SUBTC's ax comes first
+    // as if no tone, which a tone (rare) can only raise, in a branch rather
+    // than in the value.
+    s.means = _mm_add_epi16(means.decayed, _mm_cvtsi32_si128(code.fi_pair));
+    const int32_t agree = static_cast<int32_t>(means.agree >> (2 * code.fi)) & (y >= 1536 ? 1 : 0);
+    ap = FILTC(1 - agree, s.ap);
+    if (tdp != 0 && agree != 0) [[unlikely]] {
+      __asm__ volatile("");  // keep it a branch
+      ap = FILTC(1, s.ap);
+    }
+  }
+  s.ap = TRIGA(tr, ap);
   const int32_t yup = LIMB(FILTD(code.wi, y));
   s.yl = FILTE(yup, s.yl);
   s.yu = yup;
