@@ -27,6 +27,7 @@
 // vector registers.
 #include <immintrin.h>
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,7 @@ constexpr int32_t FloatOfWord(int32_t word) noexcept {
 static_assert(FloatOfWord(WordOfFloat(32)) == 32 && FloatOfWord(WordOfFloat(1056)) == 1056);
 static_assert(FloatOfWord(WordOfFloat(2047)) == 2047 && FloatOfWord(WordOfFloat(1000)) == 1000);
 
+// Constants in every lane (see Splats below).
 enum Splat : int {
   kAbs,
   kHalf,
@@ -89,42 +91,29 @@ enum Splat : int {
   kShiftBase,
   k32767,
   kOne,
-  kMinusOne,
   k128,
-  k192,
-  k15360,
   k32764,
   kMinus32764,
-  kSignBit,
   kToneA2,
   kTopBits,
   kSplatCount
 };
 
+constexpr int32_t kSplatScalars[kSplatCount] = {0x7FFFFFFF, kHalfBits, 31, 32, 255, 48, 30 + 126 + 126, 32767, 1, 128, 32764, -32764, -11776, -(1 << 18)};
+
 struct alignas(32) SplatRow {
   int32_t lanes[8];
 };
 
-constexpr SplatRow kSplatValues[kSplatCount] = {
-    {{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}},
-    {{kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits, kHalfBits}},
-    {{31, 31, 31, 31, 31, 31, 31, 31}},
-    {{32, 32, 32, 32, 32, 32, 32, 32}},
-    {{255, 255, 255, 255, 255, 255, 255, 255}},
-    {{48, 48, 48, 48, 48, 48, 48, 48}},
-    {{30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126, 30 + 126 + 126}},
-    {{32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767}},
-    {{1, 1, 1, 1, 1, 1, 1, 1}},
-    {{-1, -1, -1, -1, -1, -1, -1, -1}},
-    {{128, 128, 128, 128, 128, 128, 128, 128}},
-    {{192, 192, 192, 192, 192, 192, 192, 192}},
-    {{15360, 15360, 15360, 15360, 15360, 15360, 15360, 15360}},
-    {{32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764}},
-    {{-32764, -32764, -32764, -32764, -32764, -32764, -32764, -32764}},
-    {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
-    {{-11776, -11776, -11776, -11776, -11776, -11776, -11776, -11776}},
-    {{-262144, -262144, -262144, -262144, -262144, -262144, -262144, -262144}},
-};
+constexpr std::array<SplatRow, kSplatCount> MakeSplats() noexcept {
+  std::array<SplatRow, kSplatCount> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int32_t &lane : rows[i].lanes) lane = kSplatScalars[i];
+  }
+  return rows;
+}
+
+constexpr std::array<SplatRow, kSplatCount> kSplatValues = MakeSplats();
 
 // Constants in every lane, read from memory as instruction operands: the
 // loop needs more of them than there are vector registers, and a constant
@@ -132,7 +121,7 @@ constexpr SplatRow kSplatValues[kSplatCount] = {
 // instructions, each time it is used. Hiding the table's address from the
 // optimiser keeps them loads.
 ZT_AVX2_INLINE const SplatRow *Splats() noexcept {
-  const SplatRow *rows = kSplatValues;
+  const SplatRow *rows = kSplatValues.data();
   __asm__("" : "+r"(rows));
   return rows;
 }
@@ -387,11 +376,12 @@ ZT_AVX2_INLINE MeanDecay DecayMeans(__m128i means) noexcept {
 
 // ---- The step ---------------------------------------------------------------
 
-// One sample: the encoder codes *sample and returns the code word, the
-// decoder decodes code_word and returns the sample.
+// One sample: the encoder codes *sample, which comes also in the high half
+// of every lane of sample_lanes, and returns the code word; the decoder
+// decodes code_word and returns the sample.
 template <int kBits, bool kEncode>
 ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
-                            int32_t code_word) noexcept {
+                            __m256i sample_lanes, int32_t code_word) noexcept {
   // LIMA, MIX: one y serves QUAN, ADDA, SUBTC and FILTD.
   const int32_t y = MIX(LIMA(s.ap), s.yu, s.yl);
   const G726YRow<kBits> &row = G726_YRow<kBits>(y);
@@ -411,9 +401,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   __m256i gain;          // UPB's 128, 0 for a zero dq
   __m256i dq_magnitude;  // in every lane
   if constexpr (kEncode) {
-    // The 14-bit linear input sample >> 2 in every lane: the sample in both
-    // halves of each lane, shifted down by 18.
-    const __m256i sl = _mm256_srai_epi32(_mm256_broadcastw_epi16(_mm_loadu_si16(sample)), 18);
+    const __m256i sl = _mm256_srai_epi32(sample_lanes, 18);  // 14-bit linear input
     const __m256i dv = _mm256_sub_epi32(sl, se);  // SUBTA
     const __m256i dabs = _mm256_abs_epi32(dv);
     // |d| saturated to 16 unsigned bits: a magnitude beyond 32767 reads as
@@ -542,6 +530,22 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
 
 // ---- Loops --------------------------------------------------------------------
 
+// Byte shuffles that put sample j of eight into the high half of every
+// 32-bit lane (the low half 0).
+constexpr SplatRow MakeSampleToHigh(int j) noexcept {
+  SplatRow r{};
+  for (int lane = 0; lane < 8; ++lane) {
+    const int low = 0x80 | 0x80 << 8;
+    r.lanes[lane] = low | (2 * j) << 16 | (2 * j + 1) << 24;
+  }
+  return r;
+}
+
+constexpr SplatRow kSampleToHigh[8] = {MakeSampleToHigh(0), MakeSampleToHigh(1),
+                                       MakeSampleToHigh(2), MakeSampleToHigh(3),
+                                       MakeSampleToHigh(4), MakeSampleToHigh(5),
+                                       MakeSampleToHigh(6), MakeSampleToHigh(7)};
+
 // The loops code a group of eight samples (b payload bytes) per iteration,
 // unrolled, so that each code word's place in the group is a constant, and
 // then a last, shorter group.
@@ -554,9 +558,13 @@ ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *p
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     uint64_t group = 0;
+    const __m256i samples =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pcm + i)));
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
-      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm + i + j, 0));
+      const __m256i lanes = _mm256_shuffle_epi8(
+          samples, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSampleToHigh[j].lanes)));
+      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm + i + j, lanes, 0));
       group |= code << G726_CodeShift<kOrder>(j, kBits, 8 * kBits);
     }
     G726_StoreGroup<kOrder>(payload, group, kBits);
@@ -569,7 +577,8 @@ ZT_AVX2 __attribute__((noinline)) void EncodeLoop(Lanes &state, const int16_t *p
     const int nbytes = (codes * kBits + 7) / 8;
     uint64_t group = 0;
     for (int j = 0; j < codes; ++j) {
-      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm + i + j, 0));
+      const __m256i lanes = _mm256_broadcastw_epi16(_mm_loadu_si16(pcm + i + j));
+      const auto code = static_cast<uint64_t>(Step<kBits, true>(k, s, pcm + i + j, lanes, 0));
       group |= code << G726_CodeShift<kOrder>(j, kBits, 8 * nbytes);
     }
     G726_StoreGroup<kOrder>(payload, group, nbytes);
@@ -591,7 +600,7 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
       const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * kBits)) & kMask);
-      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, code));
+      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, _mm256_setzero_si256(), code));
     }
   }
   if (i < codes) {
@@ -600,7 +609,7 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
     const uint64_t group = G726_LoadGroup<kOrder>(payload, left);
     for (int j = 0; i + j < codes; ++j) {
       const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * left)) & kMask);
-      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, code));
+      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, _mm256_setzero_si256(), code));
     }
   }
   state = s;
