@@ -8,34 +8,51 @@
 // they call are left uninstrumented.
 #include "g726/g726_runs.h"
 
-#include <cpuid.h>
-
 #include <cstdint>
 
 namespace zt {
 namespace {
 
+#if defined(__clang__)
+#define ZT_NO_SANITIZE \
+  __attribute__((no_sanitize("address", "thread", "undefined", "coverage")))
+#else
 #define ZT_NO_SANITIZE __attribute__((no_sanitize("address", "thread", "undefined")))
+#endif
+
+struct CpuidRegs {
+  uint32_t eax, ebx, ecx, edx;
+};
+
+// CPUID as one instruction in the caller's body: a call to a helper could be
+// instrumented, and would run before the sanitizers are.
+ZT_NO_SANITIZE __attribute__((always_inline)) inline CpuidRegs Cpuid(uint32_t leaf,
+                                                                     uint32_t subleaf) noexcept {
+  CpuidRegs r;
+  __asm__("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(subleaf));
+  return r;
+}
 
 // AVX2, BMI1, BMI2, LZCNT and POPCNT on the processor, and the AVX register
 // state saved by the operating system.
 ZT_NO_SANITIZE __attribute__((always_inline)) inline bool CpuRunsAvx2() noexcept {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  const bool osxsave = (ecx >> 27) & 1;
-  const bool avx = (ecx >> 28) & 1;
-  const bool popcnt = (ecx >> 23) & 1;
-  if (!osxsave || !avx || !popcnt) return false;
+  const uint32_t max_leaf = Cpuid(0, 0).eax;
+  if (max_leaf < 7) return false;
+  const uint32_t features = Cpuid(1, 0).ecx;
+  const bool popcnt = (features >> 23) & 1;
+  const bool osxsave = (features >> 27) & 1;
+  const bool avx = (features >> 28) & 1;
+  if (!popcnt || !osxsave || !avx) return false;
   uint32_t xcr0_low = 0;
   uint32_t xcr0_high = 0;
   __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
   if ((xcr0_low & 6) != 6) return false;  // SSE and AVX state
-  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-  const bool bmi1 = (ebx >> 3) & 1;
-  const bool avx2 = (ebx >> 5) & 1;
-  const bool bmi2 = (ebx >> 8) & 1;
-  if (__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) == 0) return false;
-  const bool lzcnt = (ecx >> 5) & 1;
+  const uint32_t extended = Cpuid(7, 0).ebx;
+  const bool bmi1 = (extended >> 3) & 1;
+  const bool avx2 = (extended >> 5) & 1;
+  const bool bmi2 = (extended >> 8) & 1;
+  if (Cpuid(0x80000000u, 0).eax < 0x80000001u) return false;
+  const bool lzcnt = (Cpuid(0x80000001u, 0).ecx >> 5) & 1;
   return bmi1 && avx2 && bmi2 && lzcnt;
 }
 
