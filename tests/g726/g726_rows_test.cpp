@@ -70,13 +70,27 @@ TEST_P(RowsAtWidth, StepsAddUpToTheMagnitudesOfDq) {
       const Row &row = zt::G726_YRow<kBits>(y);
       for (int32_t mag = 0; mag < (1 << (kBits - 1)); ++mag) {
         int32_t sum = 0;
-        for (int i = 0; i < Row::kLanes; ++i) sum += (i == Row::kBase || i < mag) ? -row.minus_step[i] : 0;
+        for (int i = 0; i < Row::kLanes; ++i)
+          sum += (i == Row::kBase || i < mag) ? -row.minus_step[i] : 0;
         const int32_t dq = zt::ANTILOG(zt::ADDA(zt::RECONST<kBits>(mag), y), 0);
         ASSERT_EQ(sum, dq) << "y >> 2 = " << yq << ", magnitude index " << mag;
         ASSERT_EQ(dq == 0, zt::G726_ZeroDq<kBits>(mag)) << "magnitude index " << mag;
       }
     }
   });
+}
+
+// The 5-bit loops also read each row as a copy with its two halves of eight
+// lanes swapped; read back in lane order it is the row checked above.
+TEST(G726Rows, SwappedCopyAtFiveBitsIsTheRow) {
+  for (int32_t yq = zt::kG726MinYq; yq <= zt::kG726MaxYq; ++yq) {
+    const zt::G726YRow<5> &row = zt::G726_YRow<5>(4 * yq);
+    for (int i = 0; i < 16; ++i) {
+      ASSERT_EQ(row.swapped.below[i ^ 8], row.below[i]) << "y >> 2 = " << yq << ", lane " << i;
+      ASSERT_EQ(row.swapped.minus_step[i ^ 8], row.minus_step[i])
+          << "y >> 2 = " << yq << ", lane " << i;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RowsAtWidth, testing::ValuesIn(kWidths),
