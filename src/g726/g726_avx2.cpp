@@ -219,9 +219,11 @@ ZT_AVX2_INLINE Estimate Accum(const SplatRow *k, __m256i coef, __m256i an_bits,
   const __m256i shift = _mm256_sub_epi32(Get(k, kShiftBase), _mm256_add_epi32(srnfield, anfield));
   const __m256i wanmag =
       _mm256_and_si256(_mm256_srlv_epi32(_mm256_slli_epi32(wanmant, 11), shift), Get(k, k32767));
-  // Negative where the signs of the coefficient and the history value differ.
-  const __m256i product =
-      _mm256_sign_epi32(wanmag, _mm256_or_si256(_mm256_xor_si256(coef, history), Get(k, kOne)));
+  // Negative where the signs of the coefficient and the history value
+  // differ. The two are never equal (a coefficient has at most 17
+  // significant bits, a history word's exponent field is 126..141), so the
+  // exclusive or is never 0.
+  const __m256i product = _mm256_sign_epi32(wanmag, _mm256_xor_si256(coef, history));
 
   // Halves added: b1 + b4, b2 + b5, b3 + b6, a1 + a2 (twice).
   const __m256i halves = _mm256_add_epi32(product, _mm256_permute4x64_epi64(product, 0x4E));
@@ -391,12 +393,13 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   const Estimate est = Accum(k, s.coef, s.an_bits, s.history);
   const __m256i se = _mm256_srai_epi32(est.sei, 1);
 
-  // The code word, its magnitude index, and the signs of dq: -1 in every
-  // lane for a negative dq, and for FLOATA, in lane 0, the sign bit that a
-  // zero magnitude carries when the code word's sign bit is set.
+  // The code word, its magnitude index, and the signs of dq: a value in
+  // every lane that is negative for a negative dq (never 0 where dq is not),
+  // and for FLOATA, in lane 0, the sign bit that a zero magnitude carries
+  // when the code word's sign bit is set.
   int32_t I;
   int32_t mag;
-  __m256i dq_negative;
+  __m256i dq_sign;
   __m256i zero_sign;
   __m256i gain;          // UPB's 128, 0 for a zero dq
   __m256i dq_magnitude;  // in every lane
@@ -415,8 +418,8 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
       const G726Log log = LOG(d);
       I = QUAN<kBits>(SUBTB(log.dl, y), log.ds);
       mag = G726_MagnitudeIndex<kBits>(I);
-      dq_negative = Set1(-(I >> (kBits - 1)));
-      zero_sign = _mm256_and_si256(dq_negative, SignLane0());
+      dq_sign = Set1(1 - 2 * (I >> (kBits - 1)));
+      zero_sign = _mm256_and_si256(dq_sign, SignLane0());
       dq_magnitude = DqMagnitude<kBits>(row, TakenBy<kBits>(mag));
       gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
     } else {
@@ -424,7 +427,9 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
       I = kG726Codes<kBits>[negative][interval];
       mag = interval;
       dq_magnitude = DqOfExceeded<kBits>(row, magnitude, exceeded);
-      dq_negative = _mm256_srai_epi32(dv, 31);
+      // d itself: 0 only in the lowest interval, whose dq is 0 at 3 to 5
+      // bits (at 2 bits, where it is not, d = 0 counts as positive).
+      dq_sign = kBits == 2 ? _mm256_or_si256(dv, Get(k, kOne)) : dv;
       if constexpr (kBits == 2) {
         gain = Get(k, k128);
         zero_sign = _mm256_setzero_si256();  // no zero magnitude
@@ -439,14 +444,14 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   } else {
     I = code_word & kG726CodeMask<kBits>;
     mag = G726_MagnitudeIndex<kBits>(I);
-    dq_negative = Set1(-(I >> (kBits - 1)));
-    zero_sign = _mm256_and_si256(dq_negative, SignLane0());
+    dq_sign = Set1(1 - 2 * (I >> (kBits - 1)));
+    zero_sign = _mm256_and_si256(dq_sign, SignLane0());
     dq_magnitude = DqMagnitude<kBits>(row, TakenBy<kBits>(mag));
     gain = Set1(G726_ZeroDq<kBits>(mag) ? 0 : 128);
   }
 
   // RECONST, ADDA, ANTILOG from the row; ADDB.
-  const __m256i dq = _mm256_sign_epi32(dq_magnitude, _mm256_or_si256(dq_negative, Get(k, kOne)));
+  const __m256i dq = _mm256_sign_epi32(dq_magnitude, dq_sign);
   const __m256i sr = _mm256_add_epi32(dq, se);
 
   // TRANS sees td and yl as the previous sample left them.
@@ -454,7 +459,8 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
 
   // UPB on b1..b6 with the signs of dq1..dq6 before the delay (lanes 3 and
   // 7 take the poles); ADDC's dqsez picks the poles.
-  const __m256i differ = _mm256_or_si256(_mm256_xor_si256(s.history, dq_negative), Get(k, kOne));
+  // Negative where the signs of dq and dqn differ; never 0 (as in Accum).
+  const __m256i differ = _mm256_xor_si256(s.history, dq_sign);
   constexpr int kLeak = G726Rate<kBits>::kLeak;
   __m256i coef = _mm256_add_epi32(_mm256_sub_epi32(s.coef, _mm256_srai_epi32(s.coef, kLeak)),
                                   _mm256_sign_epi32(gain, differ));
