@@ -95,11 +95,10 @@ enum Splat : int {
   k32764,
   kMinus32764,
   kToneA2,
-  kTopBits,
   kSplatCount
 };
 
-constexpr int32_t kSplatScalars[kSplatCount] = {0x7FFFFFFF, kHalfBits, 31, 32, 255, 48, 30 + 126 + 126, 32767, 1, 128, 32764, -32764, -11776, -(1 << 18)};
+constexpr int32_t kSplatScalars[kSplatCount] = {0x7FFFFFFF, kHalfBits, 31, 32, 255, 48, 30 + 126 + 126, 32767, 1, 128, 32764, -32764, -11776};
 
 struct alignas(32) SplatRow {
   int32_t lanes[8];
@@ -489,10 +488,12 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   // their sign.
   const __m256i fresh = _mm256_blend_epi32(sr, dq, 0x01);
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
-  const __m256i top = _mm256_and_si256(_mm256_max_epu32(bits, Get(k, kHalf)), Get(k, kTopBits));
-  const __m256i words = _mm256_or_si256(
-      _mm256_or_si256(top, zero_sign),
-      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), Get(k, k31)), Get(k, k32)));
+  // The mantissa takes the low 16 bits (16 and 17 keep fraction bits, which
+  // nothing reads).
+  const __m256i mantissas =
+      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), Get(k, k31)), Get(k, k32));
+  const __m256i words = _mm256_blend_epi16(
+      _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)), zero_sign), mantissas, 0x55);
   const __m256i delay = _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3);
   s.history = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.history, delay), words, 0x09);
   const int32_t sr_scalar = _mm256_cvtsi256_si32(sr);
