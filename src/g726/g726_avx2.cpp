@@ -11,13 +11,14 @@
 //   FMULT and ACCUM of all eight, UPB and DELAY are a few vector
 //   instructions each (the poles at the ends of the two halves give sez
 //   from the same sums as se);
-// - history values as words: sign << 31 | the top 14 bits of the
-//   single-precision float of the magnitude, at least those of 2^-1 | FMULT's
-//   six-bit mantissa in the low 16 bits. FMULT's exponent of a magnitude m
-//   is the float's exponent field - 126 (0 for m = 0, read from the floor
-//   2^-1), and its mantissa 32 + the top five fraction bits. The conversion
-//   of small integers to float is exact; it stands in for a count of leading
-//   zeros, which AVX2 lacks on vector lanes.
+// - history values as words: the sign in bit 31, in bits 18..30 the
+//   exponent field and top five fraction bits of the single-precision float
+//   of the magnitude (at least 2^-1), and FMULT's six-bit mantissa in the
+//   low 16 bits (bits 16 and 17 are not read). FMULT's exponent of a
+//   magnitude m is the float's exponent field - 126 (0 for m = 0, read from
+//   the floor 2^-1), and its mantissa 32 + the top five fraction bits. The
+//   conversion of small integers to float is exact; it stands in for a count
+//   of leading zeros, which AVX2 lacks on vector lanes.
 // - the other words as scalars, pk1 and pk2 as the two bits of one.
 //
 // UPA2, LIMC, UPA1 and LIMD are worked out for the three outcomes of ADDC
@@ -68,13 +69,15 @@ constexpr int32_t WordOfFloat(int32_t v) noexcept {
   const uint32_t sign = static_cast<uint32_t>(v >> 10) & 1;
   const uint32_t exponent = static_cast<uint32_t>(v >> 6) & 15;
   const uint32_t fraction = static_cast<uint32_t>(v) & 31;
-  return std::bit_cast<int32_t>(sign << 31 | (exponent + 126) << 23 | fraction << 18 | 32 | fraction);
+  return std::bit_cast<int32_t>(sign << 31 | (exponent + 126) << 23 | fraction << 18 | 32 |
+                                fraction);
 }
 
 constexpr int32_t FloatOfWord(int32_t word) noexcept {
   const auto w = std::bit_cast<uint32_t>(word);
   const auto exponent = static_cast<int32_t>((w >> 23) & 255) - 126;
-  return static_cast<int32_t>(w >> 31) << 10 | exponent << 6 | 32 | static_cast<int32_t>((w >> 18) & 31);
+  return static_cast<int32_t>(w >> 31) << 10 | exponent << 6 | 32 |
+         static_cast<int32_t>((w >> 18) & 31);
 }
 
 static_assert(FloatOfWord(WordOfFloat(32)) == 32 && FloatOfWord(WordOfFloat(1056)) == 1056);
@@ -98,7 +101,8 @@ enum Splat : int {
   kSplatCount
 };
 
-constexpr int32_t kSplatScalars[kSplatCount] = {0x7FFFFFFF, kHalfBits, 31, 32, 255, 48, 30 + 126 + 126, 32767, 1, 128, 32764, -32764, -11776};
+constexpr int32_t kSplatScalars[kSplatCount] = {
+    0x7FFFFFFF, kHalfBits, 31, 32, 255, 48, 30 + 126 + 126, 32767, 1, 128, 32764, -32764, -11776};
 
 struct alignas(32) SplatRow {
   int32_t lanes[8];
@@ -269,24 +273,33 @@ constexpr PoleGains kPoleGains[4] = {MakePoleGains(0, 0), MakePoleGains(-1, 0),
 // three outcomes of ADDC: a1 in the low half, a2 in the high half.
 ZT_AVX2_INLINE __m256i PoleChoices(const SplatRow *k, const Lanes &s) noexcept {
   const __m256i a = _mm256_permutevar8x32_epi32(s.coef, _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7));
-  const __m256i leaked = _mm256_sub_epi32(a, _mm256_srav_epi32(a, _mm256_setr_epi32(8, 8, 8, 8, 7, 7, 7, 7)));
+  const __m256i leaked =
+      _mm256_sub_epi32(a, _mm256_srav_epi32(a, _mm256_setr_epi32(8, 8, 8, 8, 7, 7, 7, 7)));
   // fa1 = 4 a1 limited to +-32764, copied into the a2 lanes (the signs
   // table has 0 for the a1 lanes).
   const __m256i fa1 = _mm256_permute4x64_epi64(
-      _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Get(k, k32764)), Get(k, kMinus32764)), 0x44);
+      _mm256_max_epi32(_mm256_min_epi32(_mm256_slli_epi32(a, 2), Get(k, k32764)),
+                       Get(k, kMinus32764)),
+      0x44);
   const PoleGains &gains = kPoleGains[s.signs];
   const __m256i fa = _mm256_srai_epi32(
-      _mm256_sign_epi32(fa1, _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fa_sign.lanes))), 7);
-  const __m256i unlimited = _mm256_add_epi32(
-      _mm256_add_epi32(leaked, fa), _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fixed.lanes)));
+      _mm256_sign_epi32(fa1,
+                        _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fa_sign.lanes))),
+      7);
+  const __m256i unlimited =
+      _mm256_add_epi32(_mm256_add_epi32(leaked, fa),
+                       _mm256_load_si256(reinterpret_cast<const __m256i *>(gains.fixed.lanes)));
   constexpr int32_t kBig = 1 << 20;  // no bound
   const __m256i limc = _mm256_max_epi32(
-      _mm256_min_epi32(unlimited, _mm256_setr_epi32(kBig, kBig, kBig, kBig, 12288, 12288, 12288, 12288)),
+      _mm256_min_epi32(unlimited,
+                       _mm256_setr_epi32(kBig, kBig, kBig, kBig, 12288, 12288, 12288, 12288)),
       _mm256_setr_epi32(-kBig, -kBig, -kBig, -kBig, -12288, -12288, -12288, -12288));
   // LIMD: |a1| <= 15360 - a2, with a2 from the high half (which gets no bound).
-  const __m256i limit = _mm256_sub_epi32(_mm256_setr_epi32(15360, 15360, 15360, 15360, kBig, kBig, kBig, kBig),
-                                         _mm256_permute2x128_si256(limc, limc, 0x81));
-  return _mm256_max_epi32(_mm256_min_epi32(limc, limit), _mm256_sub_epi32(_mm256_setzero_si256(), limit));
+  const __m256i limit =
+      _mm256_sub_epi32(_mm256_setr_epi32(15360, 15360, 15360, 15360, kBig, kBig, kBig, kBig),
+                       _mm256_permute2x128_si256(limc, limc, 0x81));
+  return _mm256_max_epi32(_mm256_min_epi32(limc, limit),
+                          _mm256_sub_epi32(_mm256_setzero_si256(), limit));
 }
 
 // ---- Quantizer --------------------------------------------------------------
@@ -307,8 +320,12 @@ template <int kBits>
 ZT_AVX2_INLINE __m256i TakenBy(int32_t mag) noexcept {
   constexpr int kLanes = G726YRow<kBits>::kLanes;
   constexpr int16_t kBase = G726YRow<kBits>::kBase;
-  const auto lane = [](int i) noexcept { return static_cast<int16_t>(i % kLanes == kBase ? -1 : i % kLanes); };
-  const __m256i index = _mm256_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7), lane(8), lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15));
+  const auto lane = [](int i) noexcept {
+    return static_cast<int16_t>(i % kLanes == kBase ? -1 : i % kLanes);
+  };
+  const __m256i index = _mm256_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5),
+                                          lane(6), lane(7), lane(8), lane(9), lane(10), lane(11),
+                                          lane(12), lane(13), lane(14), lane(15));
   return _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(mag)), index);
 }
 
@@ -341,8 +358,9 @@ ZT_AVX2_INLINE __m256i DqOfExceeded(const G726YRow<kBits> &row, __m256i magnitud
                                     __m256i exceeded) noexcept {
   if constexpr (G726YRow<kBits>::kLanes == 16) {
     const __m256i swapped = _mm256_cmpgt_epi16(magnitude, RowLanes<kBits>(row.swapped.below));
-    __m256i sums = _mm256_add_epi32(_mm256_madd_epi16(exceeded, RowLanes<kBits>(row.minus_step)),
-                                    _mm256_madd_epi16(swapped, RowLanes<kBits>(row.swapped.minus_step)));
+    __m256i sums =
+        _mm256_add_epi32(_mm256_madd_epi16(exceeded, RowLanes<kBits>(row.minus_step)),
+                         _mm256_madd_epi16(swapped, RowLanes<kBits>(row.swapped.minus_step)));
     sums = _mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0x4E));
     return _mm256_add_epi32(sums, _mm256_shuffle_epi32(sums, 0xB1));
   } else {
@@ -368,10 +386,13 @@ ZT_AVX2_INLINE MeanDecay DecayMeans(__m128i means) noexcept {
       means, _mm_mulhi_epi16(_mm_add_epi16(means, _mm_setr_epi16(31, 127, 0, 0, 0, 0, 0, 0)),
                              _mm_setr_epi16(1 << 11, 1 << 9, 0, 0, 0, 0, 0, 0)));
   // 4 dms - dml and dml, in every lane, each lane then adding F(I) = lane.
-  const __m128i dif = _mm_broadcastw_epi16(_mm_madd_epi16(decayed, _mm_setr_epi16(4, -1, 0, 0, 0, 0, 0, 0)));
+  const __m128i dif =
+      _mm_broadcastw_epi16(_mm_madd_epi16(decayed, _mm_setr_epi16(4, -1, 0, 0, 0, 0, 0, 0)));
   const __m128i dml = _mm_broadcastw_epi16(_mm_srli_epi32(decayed, 16));
-  const __m128i difm = _mm_abs_epi16(_mm_add_epi16(dif, _mm_setr_epi16(0, 48, 96, 144, 192, 240, 288, 336)));
-  const __m128i dthr = _mm_srai_epi16(_mm_add_epi16(dml, _mm_setr_epi16(0, 16, 32, 48, 64, 80, 96, 112)), 3);
+  const __m128i difm =
+      _mm_abs_epi16(_mm_add_epi16(dif, _mm_setr_epi16(0, 48, 96, 144, 192, 240, 288, 336)));
+  const __m128i dthr =
+      _mm_srai_epi16(_mm_add_epi16(dml, _mm_setr_epi16(0, 16, 32, 48, 64, 80, 96, 112)), 3);
   return {decayed, static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(dthr, difm)))};
 }
 
@@ -404,7 +425,7 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   __m256i dq_magnitude;  // in every lane
   if constexpr (kEncode) {
     const __m256i sl = _mm256_srai_epi32(sample_lanes, 18);  // 14-bit linear input
-    const __m256i dv = _mm256_sub_epi32(sl, se);  // SUBTA
+    const __m256i dv = _mm256_sub_epi32(sl, se);             // SUBTA
     const __m256i dabs = _mm256_abs_epi32(dv);
     // |d| saturated to 16 unsigned bits: a magnitude beyond 32767 reads as
     // negative and exceeds no threshold, not even the base lane's.
@@ -437,7 +458,8 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
         // first threshold (lane 0 of the comparisons, in every lane here).
         const __m256i nonzero = _mm256_broadcastw_epi16(_mm256_castsi256_si128(exceeded));
         gain = _mm256_and_si256(nonzero, Get(k, k128));
-        zero_sign = _mm256_andnot_si256(nonzero, SignLane0());  // the lowest interval's code is negative
+        zero_sign =
+            _mm256_andnot_si256(nonzero, SignLane0());  // the lowest interval's code is negative
       }
     }
   } else {
@@ -465,12 +487,13 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
                                   _mm256_sign_epi32(gain, differ));
   const __m256i dqsez = _mm256_add_epi32(dq, _mm256_srai_epi32(est.sezi, 1));
   // a1 into lane 3 and a2 into lane 7 from the lanes of the outcome.
-  const __m256i pick = _mm256_add_epi32(
-      _mm256_sign_epi32(_mm256_setr_epi32(0, 0, 0, 1, 0, 0, 0, 1), dqsez),
-      _mm256_setr_epi32(0, 0, 0, 2, 0, 0, 0, 6));
+  const __m256i pick =
+      _mm256_add_epi32(_mm256_sign_epi32(_mm256_setr_epi32(0, 0, 0, 1, 0, 0, 0, 1), dqsez),
+                       _mm256_setr_epi32(0, 0, 0, 2, 0, 0, 0, 6));
   // The poles' FMULT view is picked from theirs, worked out beforehand, so
   // that the conversion is not on the way from one sample to the next.
-  s.an_bits = _mm256_blend_epi32(CoefBits(k, coef), _mm256_permutevar8x32_epi32(pole_bits, pick), 0x88);
+  s.an_bits =
+      _mm256_blend_epi32(CoefBits(k, coef), _mm256_permutevar8x32_epi32(pole_bits, pick), 0x88);
   coef = _mm256_blend_epi32(coef, _mm256_permutevar8x32_epi32(poles, pick), 0x88);
   if (tr != 0) [[unlikely]] {  // TRIGB
     coef = _mm256_setzero_si256();
@@ -548,10 +571,9 @@ constexpr SplatRow MakeSampleToHigh(int j) noexcept {
   return r;
 }
 
-constexpr SplatRow kSampleToHigh[8] = {MakeSampleToHigh(0), MakeSampleToHigh(1),
-                                       MakeSampleToHigh(2), MakeSampleToHigh(3),
-                                       MakeSampleToHigh(4), MakeSampleToHigh(5),
-                                       MakeSampleToHigh(6), MakeSampleToHigh(7)};
+constexpr SplatRow kSampleToHigh[8] = {
+    MakeSampleToHigh(0), MakeSampleToHigh(1), MakeSampleToHigh(2), MakeSampleToHigh(3),
+    MakeSampleToHigh(4), MakeSampleToHigh(5), MakeSampleToHigh(6), MakeSampleToHigh(7)};
 
 // The loops code a group of eight samples (b payload bytes) per iteration,
 // unrolled, so that each code word's place in the group is a constant, and
@@ -606,8 +628,10 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
     payload += kBits;
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
-      const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * kBits)) & kMask);
-      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, _mm256_setzero_si256(), code));
+      const auto code =
+          static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * kBits)) & kMask);
+      pcm[i + j] =
+          static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, _mm256_setzero_si256(), code));
     }
   }
   if (i < codes) {
@@ -615,8 +639,10 @@ ZT_AVX2 __attribute__((noinline)) void DecodeLoop(Lanes &state, const uint8_t *p
     const int left = nbytes - i / 8 * kBits;
     const uint64_t group = G726_LoadGroup<kOrder>(payload, left);
     for (int j = 0; i + j < codes; ++j) {
-      const auto code = static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * left)) & kMask);
-      pcm[i + j] = static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, _mm256_setzero_si256(), code));
+      const auto code =
+          static_cast<int32_t>((group >> G726_CodeShift<kOrder>(j, kBits, 8 * left)) & kMask);
+      pcm[i + j] =
+          static_cast<int16_t>(Step<kBits, false>(k, s, nullptr, _mm256_setzero_si256(), code));
     }
   }
   state = s;

@@ -173,8 +173,8 @@ template <int kBits, bool kEncode>
   // UPB, UPA2, LIMC, UPA1, LIMD, then TRIGB: a transition (rare) restarts
   // the predictor from zero coefficients, whose a2 of 0 is no tone. A zero
   // dq, and only it, has the magnitude 0.
-  const __m128i gain = _mm_andnot_si128(_mm_cmpeq_epi32(dq_magnitude, _mm_setzero_si128()),
-                                        _mm_set1_epi32(128));
+  const __m128i gain =
+      _mm_andnot_si128(_mm_cmpeq_epi32(dq_magnitude, _mm_setzero_si128()), _mm_set1_epi32(128));
   UPB6<G726Rate<kBits>::kLeak>(lanes, est, gain, dq_negative);
   const int32_t a2p = LIMC(UPA2(s.a1, s.a2, addc.pk0, s.pk1, s.pk2, addc.sigpk));
   s.a1 = LIMD(UPA1(s.a1, addc.pk0, s.pk1, addc.sigpk), a2p);

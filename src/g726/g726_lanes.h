@@ -248,7 +248,8 @@ inline void G726_PutPoles(G726Lanes &s) noexcept {
 // magnitude 0) in bit 15 of lane 0, while dq1..dq5 and sr1 move one lane up.
 // sr must lie within -32767..32767 (the caller corrects lane 6 otherwise).
 inline void DELAY8(G726Lanes &s, __m128i dq_magnitude, __m128i sr, __m128i dq_negative) noexcept {
-  const __m128i both = _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(sr), _mm_castsi128_ps(dq_magnitude)));
+  const __m128i both =
+      _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(sr), _mm_castsi128_ps(dq_magnitude)));
   const __m128i words = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(both)), 16);
   const __m128i fresh = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, -1, 0);
   const __m128i sign = _mm_and_si128(dq_negative, _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0));

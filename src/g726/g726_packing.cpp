@@ -90,7 +90,8 @@ int Convert(uint8_t *payload, int b, int nbytes) noexcept {
     const uint64_t in = G726_LoadGroup<kFrom>(payload, group);
     uint64_t out = 0;
     for (int j = 0; j < nbits / b; ++j) {
-      out |= ((in >> G726_CodeShift<kFrom>(j, b, nbits)) & mask) << G726_CodeShift<kTo>(j, b, nbits);
+      out |= ((in >> G726_CodeShift<kFrom>(j, b, nbits)) & mask)
+             << G726_CodeShift<kTo>(j, b, nbits);
     }
     G726_StoreGroup<kTo>(payload, out, group);
     payload += group;
@@ -161,10 +162,10 @@ void G726_EncodeRunSse2(G726Channel &channel, const int16_t *pcm, uint8_t *paylo
   G726_WithWidth(b, [&](auto width) {
     constexpr int kBits = decltype(width)::value;
     const G726Lanes lanes = G726_ToLanes(channel);
-    channel = G726_FromLanes(
-        order == G726Order::kMsbFirst
-            ? EncodeRun<kBits, G726Order::kMsbFirst>(lanes, pcm, payload, count)
-            : EncodeRun<kBits, G726Order::kLsbFirst>(lanes, pcm, payload, count));
+    channel =
+        G726_FromLanes(order == G726Order::kMsbFirst
+                           ? EncodeRun<kBits, G726Order::kMsbFirst>(lanes, pcm, payload, count)
+                           : EncodeRun<kBits, G726Order::kLsbFirst>(lanes, pcm, payload, count));
   });
 }
 
@@ -173,10 +174,10 @@ void G726_DecodeRunSse2(G726Channel &channel, const uint8_t *payload, int16_t *p
   G726_WithWidth(b, [&](auto width) {
     constexpr int kBits = decltype(width)::value;
     const G726Lanes lanes = G726_ToLanes(channel);
-    channel = G726_FromLanes(
-        order == G726Order::kMsbFirst
-            ? DecodeRun<kBits, G726Order::kMsbFirst>(lanes, payload, pcm, nbytes)
-            : DecodeRun<kBits, G726Order::kLsbFirst>(lanes, payload, pcm, nbytes));
+    channel =
+        G726_FromLanes(order == G726Order::kMsbFirst
+                           ? DecodeRun<kBits, G726Order::kMsbFirst>(lanes, payload, pcm, nbytes)
+                           : DecodeRun<kBits, G726Order::kLsbFirst>(lanes, payload, pcm, nbytes));
   });
 }
 

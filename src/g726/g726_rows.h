@@ -62,8 +62,8 @@ constexpr int32_t G726_LogThreshold(int32_t dl) noexcept {
   const int32_t e = dl >> 7;
   const int32_t f = dl & 127;
   if (e >= 15) return 32768;
-  const int32_t m = e >= 7 ? (1 << e) + (f << (e - 7))
-                           : (1 << e) + ((f + (1 << (7 - e)) - 1) >> (7 - e));
+  const int32_t m =
+      e >= 7 ? (1 << e) + (f << (e - 7)) : (1 << e) + ((f + (1 << (7 - e)) - 1) >> (7 - e));
   return m < (2 << e) ? m : (2 << e);
 }
 
@@ -127,14 +127,16 @@ constexpr std::array<std::array<uint8_t, 1u << (kBits - 1)>, 2> G726_MakeCodes()
     for (int32_t k = 0; k < (1 << (kBits - 1)); ++k) {
       const int32_t mask = (1 << kBits) - 1;
       const int32_t code = k == 0 && kBits > 2 ? mask : (negative != 0 ? k ^ mask : k);
-      codes[static_cast<std::size_t>(negative)][static_cast<std::size_t>(k)] = static_cast<uint8_t>(code);
+      codes[static_cast<std::size_t>(negative)][static_cast<std::size_t>(k)] =
+          static_cast<uint8_t>(code);
     }
   }
   return codes;
 }
 
 template <int kBits>
-inline constexpr std::array<std::array<uint8_t, 1u << (kBits - 1)>, 2> kG726Codes = G726_MakeCodes<kBits>();
+inline constexpr std::array<std::array<uint8_t, 1u << (kBits - 1)>, 2> kG726Codes =
+    G726_MakeCodes<kBits>();
 
 // The row of scale factor y (544..5120).
 template <int kBits>

@@ -14,8 +14,7 @@ namespace zt {
 namespace {
 
 #if defined(__clang__)
-#define ZT_NO_SANITIZE \
-  __attribute__((no_sanitize("address", "thread", "undefined", "coverage")))
+#define ZT_NO_SANITIZE __attribute__((no_sanitize("address", "thread", "undefined", "coverage")))
 #else
 #define ZT_NO_SANITIZE __attribute__((no_sanitize("address", "thread", "undefined")))
 #endif
