@@ -505,10 +505,10 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
       _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(Get(k, kToneA2), coef))) >> 7;
   s.signs = ((s.signs << 1) & 2) | (_mm256_movemask_ps(_mm256_castsi256_ps(dqsez)) & 1);  // pk0
 
-  // FLOATA, FLOATB and DELAY: |dq| (lane 0) and sr (lane 3) become history
-  // words together, dq1..dq5 and sr1 move on to their next lanes.
-  // As unsigned, a negative float's bits exceed those of 2^-1 and keep
-  // their sign.
+  // FLOATA, FLOATB and DELAY: dq (lane 0) and sr (lane 3) become history
+  // words together, dq1..dq5 and sr1 move on to their next lanes. As
+  // unsigned, a negative float's bits exceed those of 2^-1 and keep their
+  // sign; a zero dq takes the code word's sign from zero_sign.
   const __m256i fresh = _mm256_blend_epi32(sr, dq, 0x01);
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
   // The mantissa takes the low 16 bits (16 and 17 keep fraction bits, which

@@ -7,7 +7,8 @@
 // words; it codes single samples, and the first samples of a frame whose
 // block holds history values the lanes cannot (g726_lanes.h). On G726Lanes
 // it is the same step with the predictor in vector registers, and cheaper
-// forms of some blocks that give the same values; the frame loops run it.
+// forms of some blocks that give the same values; the portable build of the
+// frame loops runs it (the AVX2 build has its own step, g726_avx2.cpp).
 // Both are templates on the code width so that each width's tables and
 // search are fixed at compile time, and inline so that the frame loops of
 // the packing compile them into their bodies.

@@ -1,4 +1,5 @@
-// The G.726 channel state as the frame loops keep it: the adaptive
+// The G.726 channel state as the portable (SSE2) build of the frame loops
+// keeps it (g726_runs.h; the AVX2 build is g726_avx2.cpp): the adaptive
 // predictor's eight coefficients and eight history values in SSE2 registers,
 // so that ACCUM's eight FMULT products, UPB's six updates and the history's
 // DELAY each take a few vector instructions, and the other words as scalars.
