@@ -374,17 +374,14 @@ ZT_AVX2_INLINE __m256i DqOfExceeded(const G726YRow<kBits> &row, __m256i magnitud
 // 0..14336 in lane 1) and add F(I) << 4; SUBTC then asks whether
 // |4 dms - dml| < dml >> 3. The decays come before the code word is known,
 // and so does SUBTC's answer for each F(I) of 0..7, two mask bits each, so
-// that the code word only picks one. A decay x - ceil(x / 2^k) is x less the
-// multiply-high of x + 2^k - 1 by 2^(16 - k), exact in these ranges.
+// that the code word only picks one (the decays are G726_DecayMeans).
 struct MeanDecay {
   __m128i decayed;  // the decayed means
   uint32_t agree;   // bits 2f, 2f + 1: the means agree for F(I) = f
 };
 
 ZT_AVX2_INLINE MeanDecay DecayMeans(__m128i means) noexcept {
-  const __m128i decayed = _mm_sub_epi16(
-      means, _mm_mulhi_epi16(_mm_add_epi16(means, _mm_setr_epi16(31, 127, 0, 0, 0, 0, 0, 0)),
-                             _mm_setr_epi16(1 << 11, 1 << 9, 0, 0, 0, 0, 0, 0)));
+  const __m128i decayed = G726_DecayMeans(means);
   // 4 dms - dml and dml, in every lane, each lane then adding F(I) = lane.
   const __m128i dif =
       _mm_broadcastw_epi16(_mm_madd_epi16(decayed, _mm_setr_epi16(4, -1, 0, 0, 0, 0, 0, 0)));
@@ -513,10 +510,8 @@ ZT_AVX2_INLINE int32_t Step(const SplatRow *k, Lanes &s, const int16_t *sample,
   const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(fresh));
   // The mantissa takes the low 16 bits (16 and 17 keep fraction bits, which
   // nothing reads).
-  const __m256i mantissas =
-      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), Get(k, k31)), Get(k, k32));
   const __m256i words = _mm256_blend_epi16(
-      _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)), zero_sign), mantissas, 0x55);
+      _mm256_or_si256(_mm256_max_epu32(bits, Get(k, kHalf)), zero_sign), Mantissas(k, bits), 0x55);
   const __m256i delay = _mm256_setr_epi32(0, 0, 1, 3, 2, 4, 5, 3);
   s.history = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s.history, delay), words, 0x09);
   const int32_t sr_scalar = _mm256_cvtsi256_si32(sr);

@@ -143,12 +143,8 @@ template <int kBits, bool kEncode>
       mag = G726_MagnitudeIndex<kBits>(I);
       dq_magnitude = G726_DqMagnitude<kBits>(row, G726_TakenBy<kBits>(mag));
     } else {
-      // The lowest interval (k = 0) gives the all-ones code word at 3 to 5
-      // bits whatever the sign; (k - 1) >> 31 is -1 just for it.
       const int32_t k = G726_Interval<kBits>(exceeded);
-      const int32_t ds = d >> 31;
-      I = kBits == 2 ? (k ^ ds) & kG726CodeMask<kBits>
-                     : ((k ^ ds) | ((k - 1) >> 31)) & kG726CodeMask<kBits>;
+      I = kG726Codes<kBits>[static_cast<std::size_t>(d < 0)][static_cast<std::size_t>(k)];
       mag = k;
       dq_magnitude = G726_DqMagnitude<kBits>(row, exceeded);
     }

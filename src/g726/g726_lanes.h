@@ -216,17 +216,20 @@ inline void UPB6(G726Lanes &s, const G726LanesEstimate &est, __m128i gain,
 
 // ---- Adaptation speed control on the lanes -----------------------------------
 
-// FILTA and FILTB on the two means (dms 0..3584 in lane 0, dml 0..14336 in
-// lane 1), with fi_pair holding F(I) << 4 in both lanes; then SUBTC's
-// comparison of the new means: whether |4 dms - dml| < dml >> 3. The decays
-// x - ceil(x / 2^k) of G726_Decay are x less the multiply-high of
-// x + 2^k - 1 by 2^(16 - k), exact in these ranges, and no value leaves 16
-// bits.
-inline bool G726_MeansAgree(__m128i &means, int32_t fi_pair) noexcept {
-  const __m128i decayed = _mm_sub_epi16(
+// The decays of FILTA and FILTB on the two means (dms 0..3584 in 16-bit lane
+// 0, dml 0..14336 in lane 1): x - ceil(x / 2^k) of G726_Decay is x less the
+// multiply-high of x + 2^k - 1 by 2^(16 - k), exact in these ranges, and no
+// value leaves 16 bits.
+inline __m128i G726_DecayMeans(__m128i means) noexcept {
+  return _mm_sub_epi16(
       means, _mm_mulhi_epi16(_mm_add_epi16(means, _mm_setr_epi16(31, 127, 0, 0, 0, 0, 0, 0)),
                              _mm_setr_epi16(1 << 11, 1 << 9, 0, 0, 0, 0, 0, 0)));
-  means = _mm_add_epi16(decayed, _mm_cvtsi32_si128(fi_pair));
+}
+
+// FILTA and FILTB, with fi_pair holding F(I) << 4 in both lanes; then
+// SUBTC's comparison of the new means: whether |4 dms - dml| < dml >> 3.
+inline bool G726_MeansAgree(__m128i &means, int32_t fi_pair) noexcept {
+  means = _mm_add_epi16(G726_DecayMeans(means), _mm_cvtsi32_si128(fi_pair));
   const __m128i scaled = _mm_mullo_epi16(means, _mm_setr_epi16(4, 1, 0, 0, 0, 0, 0, 0));
   const __m128i swapped = _mm_shufflelo_epi16(scaled, _MM_SHUFFLE(3, 2, 0, 1));
   const __m128i dif = _mm_sub_epi16(scaled, swapped);  // lane 0: 4 dms - dml
