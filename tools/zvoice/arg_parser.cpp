@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "cli_error.h"
+#include "common/cli_error.h"
 
 namespace zvoice {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "arg_parser.h"
-#include "audio_file.h"
-#include "cli_error.h"
-#include "codec_catalog.h"
+#include "audio/audio_file.h"
+#include "common/cli_error.h"
+#include "codecs/codec_catalog.h"
 #include "commands.h"
 #include "embedded_clip.h"
-#include "signal_quality.h"
-#include "voice_coding.h"
+#include "analysis/signal_quality.h"
+#include "codecs/frame_coder.h"
 
 namespace zvoice {
 namespace {

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "arg_parser.h"
-#include "audio_file.h"
+#include "audio/audio_file.h"
 #include "commands.h"
 
 namespace zvoice {

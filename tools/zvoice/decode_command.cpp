@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "arg_parser.h"
-#include "audio_file.h"
-#include "cli_error.h"
-#include "codec_catalog.h"
+#include "audio/audio_file.h"
+#include "common/cli_error.h"
+#include "codecs/codec_catalog.h"
 #include "commands.h"
-#include "file_bytes.h"
-#include "raw_stream.h"
-#include "result_names.h"
-#include "stream_file.h"
-#include "voice_coding.h"
+#include "streams/file_bytes.h"
+#include "containers/raw_payload.h"
+#include "codecs/result_names.h"
+#include "containers/zvf_format.h"
+#include "codecs/frame_coder.h"
 
 namespace zvoice {
 namespace {

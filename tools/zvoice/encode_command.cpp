@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "arg_parser.h"
-#include "audio_file.h"
-#include "cli_error.h"
-#include "codec_catalog.h"
+#include "audio/audio_file.h"
+#include "common/cli_error.h"
+#include "codecs/codec_catalog.h"
 #include "commands.h"
-#include "output_file.h"
-#include "raw_stream.h"
-#include "stream_file.h"
-#include "voice_coding.h"
+#include "streams/output_file.h"
+#include "containers/raw_payload.h"
+#include "containers/zvf_format.h"
+#include "codecs/frame_coder.h"
 
 namespace zvoice {
 namespace {

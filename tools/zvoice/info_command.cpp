@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "arg_parser.h"
-#include "audio_file.h"
+#include "audio/audio_file.h"
 #include "commands.h"
-#include "file_bytes.h"
-#include "stream_file.h"
+#include "streams/file_bytes.h"
+#include "containers/zvf_format.h"
 
 namespace zvoice {
 namespace {

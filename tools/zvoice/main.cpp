@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_error.h"
-#include "codec_catalog.h"
+#include "common/cli_error.h"
+#include "codecs/codec_catalog.h"
 #include "commands.h"
 
 namespace {

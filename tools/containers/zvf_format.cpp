@@ -1,8 +1,8 @@
-#include "stream_file.h"
+#include "containers/zvf_format.h"
 
 #include <algorithm>
 
-#include "voice_coding.h"
+#include "codecs/frame_coder.h"
 
 namespace zvoice {
 namespace {

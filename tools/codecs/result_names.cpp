@@ -1,4 +1,4 @@
-#include "result_names.h"
+#include "codecs/result_names.h"
 
 #include <array>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codec_catalog.h"
+#include "codecs/codec_catalog.h"
 
 namespace zvoice {
 

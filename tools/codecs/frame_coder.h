@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "codec_catalog.h"
+#include "codecs/codec_catalog.h"
 #include "zelt_voice_engine.h"
 
 namespace zvoice {

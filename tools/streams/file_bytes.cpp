@@ -1,11 +1,11 @@
-#include "file_bytes.h"
+#include "streams/file_bytes.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "cli_error.h"
+#include "common/cli_error.h"
 
 namespace zvoice {
 

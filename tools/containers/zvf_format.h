@@ -18,8 +18,8 @@
 #include <span>
 #include <string>
 
-#include "cli_error.h"
-#include "codec_catalog.h"
+#include "common/cli_error.h"
+#include "codecs/codec_catalog.h"
 
 namespace zvoice {
 

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "streams/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli_error.h"
+#include "common/cli_error.h"
 
 namespace zvoice {
 namespace {

@@ -1,4 +1,4 @@
-#include "signal_quality.h"
+#include "analysis/signal_quality.h"
 
 #include <algorithm>
 #include <cmath>

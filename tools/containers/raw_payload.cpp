@@ -1,11 +1,11 @@
-#include "raw_stream.h"
+#include "containers/raw_payload.h"
 
 #include <algorithm>
 #include <array>
 
-#include "cli_error.h"
-#include "result_names.h"
-#include "voice_coding.h"
+#include "common/cli_error.h"
+#include "codecs/result_names.h"
+#include "codecs/frame_coder.h"
 #include "zelt_voice_engine.h"
 
 namespace zvoice {

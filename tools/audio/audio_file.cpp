@@ -1,4 +1,4 @@
-#include "audio_file.h"
+#include "audio/audio_file.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "cli_error.h"
-#include "output_file.h"
+#include "common/cli_error.h"
+#include "streams/output_file.h"
 
 namespace zvoice {
 namespace {

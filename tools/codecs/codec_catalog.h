@@ -16,16 +16,21 @@ struct Codec {
   const char *description;  // for help and info
   CodecFamily family;
   int bits_per_code;  // 8 for G.711, 4 for ADPCM, 2..5 for G.726
+  bool msb_first;     // G.726 code words packed MSB-first (types 36 to 39)
+  const char *aliases;  // further names, space-separated: "pcma alaw", "G726-32"
 };
 
 std::span<const Codec> AllCodecs();
 
-// Looks a codec up by name (any letter case) or by type number; throws a
-// usage error naming the unknown codec.
+// Looks a codec up by name or alias (any letter case) or by type number;
+// throws a usage error naming the unknown codec.
 const Codec &FindCodec(std::string_view name_or_number);
 
 // The codec of a type number, or nullptr.
 const Codec *CodecOfType(int type);
+
+// The G.726 codec of a code width (2 to 5 bits) and bit order.
+const Codec &G726Codec(int bits_per_code, bool msb_first);
 
 // True when frames of `samples` samples carry every sample and decode back to
 // `samples` samples.

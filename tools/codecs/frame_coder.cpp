@@ -1,11 +1,11 @@
-#include "voice_coding.h"
+#include "codecs/frame_coder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "cli_error.h"
-#include "result_names.h"
+#include "common/cli_error.h"
+#include "codecs/result_names.h"
 
 namespace zvoice {
 namespace {
