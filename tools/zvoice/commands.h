@@ -1,16 +1,18 @@
-// The subcommands of zvoice. Each takes the arguments after its name,
-// returns the exit status and throws a CliError for what it cannot do.
+// The subcommands of zvoice. Each adds itself, its options and its help to
+// the command line; its callback does the work and throws a CliError for
+// what it cannot do.
 #pragma once
 
-#include <span>
-#include <string>
+namespace CLI {
+class App;
+}
 
 namespace zvoice {
 
-int RunCompare(std::span<const std::string> args);
-int RunEncode(std::span<const std::string> args);
-int RunDecode(std::span<const std::string> args);
-int RunInfo(std::span<const std::string> args);
-int RunConvert(std::span<const std::string> args);
+void AddEncodeCommand(CLI::App &app);
+void AddDecodeCommand(CLI::App &app);
+void AddConvertCommand(CLI::App &app);
+void AddCompareCommand(CLI::App &app);
+void AddInfoCommand(CLI::App &app);
 
 }  // namespace zvoice

@@ -1,103 +1,73 @@
-// zvoice decode: stream file (or raw payload) in, 16-bit 8000 Hz mono WAV out.
-#include <algorithm>
-#include <array>
-#include <optional>
-#include <vector>
+// zvoice decode: coded audio in (.zvf, WAV or AU of the codecs, a bare
+// payload with --raw), 16-bit PCM out.
+#include <CLI/CLI.hpp>
 
-#include "arg_parser.h"
-#include "audio/audio_file.h"
-#include "common/cli_error.h"
 #include "codecs/codec_catalog.h"
+#include "command_options.h"
 #include "commands.h"
-#include "streams/file_bytes.h"
-#include "containers/raw_payload.h"
-#include "codecs/result_names.h"
-#include "containers/zvf_format.h"
-#include "codecs/frame_coder.h"
+#include "common/cli_error.h"
+#include "containers/coded_sink.h"
+#include "containers/open_input.h"
+#include "containers/output_type.h"
+#include "pipeline.h"
 
 namespace zvoice {
 namespace {
 
-constexpr char kSynopsis[] = "zvoice decode [--raw -c CODEC] INPUT OUTPUT.wav";
+struct DecodeOptions {
+  bool raw = false;
+  std::string codec;
+  std::optional<std::string> type;
+  std::string input;
+  std::string output;
+};
 
-constexpr char kHelp[] = R"(Usage: zvoice decode [--raw -c CODEC] INPUT OUTPUT.wav
-
-Decodes a voice-frame stream file written by 'zvoice encode' into a 16-bit
-PCM WAV file at 8000 Hz, mono, of exactly the encoded length. A damaged
-stream decodes up to the damage: OUTPUT.wav holds the audio of every frame
-before it, the error names the frame and its byte offset, and the exit
-status is 1.
-
-Options:
-      --raw          INPUT is a headerless payload stream (see 'zvoice encode
-                     --help'); it holds as many samples as whole codes fit
-  -c, --codec CODEC  the codec of a raw stream: g711a, g711u or g726-*
-  -h, --help         show this help
-)";
-
-constexpr std::array<OptionSpec, 3> kOptions{{
-    {"codec", 'c', true},
-    {"raw", 0, false},
-    {"help", 'h', false},
-}};
-
-// Decodes frame after frame into `pcm`; throws at the first damage, leaving
-// in `pcm` the samples of every frame before it.
-void DecodeFrames(std::span<const uint8_t> file, const StreamHeader &header,
-                  const std::string &path, FrameDecoder &decoder, std::vector<int16_t> &pcm) {
-  FrameReader reader(file, header, path);
-  const auto frame_samples = static_cast<size_t>(header.frame_samples);
-  while (const auto frame = reader.Next()) {
-    const ZT_VOICE_RESULT result = decoder.Decode(*frame);
-    if (result != ZT_SUCCESS) throw reader.Damage(DescribeResult(result));
-    const auto samples = decoder.samples();
-    if (samples.size() != frame_samples) {
-      throw reader.Damage("decodes to " + std::to_string(samples.size()) +
-                          " samples, the stream's frames hold " + std::to_string(frame_samples));
+void RunDecode(const DecodeOptions &options) {
+  InputOptions input_options;
+  if (options.raw) {
+    if (options.codec.empty())
+      throw UsageError("--raw needs -c CODEC: a raw stream names no codec");
+    const Codec &codec = FindCodec(options.codec);
+    if (!HasRawForm(codec)) {
+      throw UsageError(std::string(codec.name) +
+                       " frames carry their own coder start state and have no raw form; "
+                       "use a .zvf or, for adpcm-lead, a WAV");
     }
-    pcm.insert(pcm.end(), samples.begin(), samples.end());
+    input_options.raw_codec = &codec;
+  } else if (!options.codec.empty()) {
+    throw UsageError("-c applies to --raw only: .zvf, WAV and AU files name their codec");
   }
+  const OutputType output_type = ChooseOutputType(options.output, options.type, PcmOutputTypes());
+
+  ByteSource bytes(options.input);
+  auto target = OpenOutput(options.output, bytes);
+  const auto source = OpenInput(bytes, input_options);
+  const auto sink = OpenPcmSink(std::move(target), output_type, source->format());
+  Pump(*source, *sink);
+  WarnClipping(source->clipped(), 0, bytes.name());
 }
 
 }  // namespace
 
-int RunDecode(std::span<const std::string> argv) {
-  const ParsedArgs args = ParseArgs(argv, kOptions);
-  if (PrintHelpIfAsked(args, kHelp)) return 0;
-  RequirePositional(args, 2, 2, kSynopsis);
-  const bool raw = args.Has("raw");
-  const auto codec_name = args.Value("codec");
-  if (raw && !codec_name) throw UsageError("--raw needs -c CODEC: a raw stream names no codec");
-  if (!raw && codec_name)
-    throw UsageError("-c applies to --raw only: a stream file names its codec");
-  const Codec *raw_codec = raw ? &FindCodec(*codec_name) : nullptr;
-  if (raw_codec && !HasRawForm(*raw_codec)) {
-    throw UsageError(
-        std::string(raw_codec->name) +
-        " frames carry their own coder start state and have no raw form; use a stream file");
-  }
-  const std::string &input = args.positional()[0];
-  const std::string &output = args.positional()[1];
-
-  const std::vector<uint8_t> file = ReadFileBytes(input);
-  if (raw_codec) {
-    WriteWav(output, DecodeRawStream(*raw_codec, file, input));
-    return 0;
-  }
-  const StreamHeader header = ParseStreamHeader(file, input);
-  FrameDecoder decoder(*header.codec);
-  std::vector<int16_t> pcm;
-  std::optional<CliError> damage;
-  try {
-    DecodeFrames(file, header, input, decoder, pcm);
-  } catch (const CliError &e) {
-    damage = e;
-  }
-  // Drop the padding of the last frame.
-  pcm.resize(std::min<size_t>(pcm.size(), header.total_samples));
-  WriteWav(output, pcm);
-  if (damage) throw *damage;
-  return 0;
+void AddDecodeCommand(CLI::App &app) {
+  auto options = std::make_shared<DecodeOptions>();
+  CLI::App *command = app.add_subcommand("decode", "decode coded audio to 16-bit PCM");
+  command->description(
+      "Decodes INPUT, recognised by its content (a .zvf stream file, or a WAV or AU\n"
+      "of A-law, mu-law, IMA ADPCM or G.726), into 16-bit PCM in the format that\n"
+      "OUTPUT's extension or -t names: wav, au, raw (headerless little-endian),\n"
+      "flac, ogg or aiff. The output keeps the input's sample rate and channels.\n"
+      "A damaged input decodes up to the damage: OUTPUT holds everything before\n"
+      "it, the error names the position, and the exit status is 1. '-' is\n"
+      "standard input or output.");
+  command->add_flag("--raw", options->raw,
+                    "INPUT is a headerless payload: A-law or mu-law bytes, or G.726 code "
+                    "words in the codec's bit order (needs -c)");
+  AddCodecOption(*command, options->codec, "the codec of a --raw payload");
+  AddTypeOption(*command, options->type);
+  command->add_option("INPUT", options->input, "coded audio, or '-'")->required();
+  command->add_option("OUTPUT", options->output, "file to write, or '-'")->required();
+  command->callback([options] { RunDecode(*options); });
 }
 
 }  // namespace zvoice

@@ -1,112 +1,91 @@
-// zvoice encode: audio file in, voice-frame stream file (or raw payload) out.
-#include <array>
-#include <vector>
+// zvoice encode: audio in, the codec's container out (WAV, AU, .zvf or the
+// bare payload).
+#include <CLI/CLI.hpp>
 
-#include "arg_parser.h"
-#include "audio/audio_file.h"
-#include "common/cli_error.h"
 #include "codecs/codec_catalog.h"
+#include "command_options.h"
 #include "commands.h"
-#include "streams/output_file.h"
-#include "containers/raw_payload.h"
-#include "containers/zvf_format.h"
-#include "codecs/frame_coder.h"
+#include "common/cli_error.h"
+#include "containers/coded_sink.h"
+#include "containers/open_input.h"
+#include "containers/output_type.h"
+#include "pipeline.h"
 
 namespace zvoice {
 namespace {
 
-constexpr char kSynopsis[] =
-    "zvoice encode -c CODEC [--frame-ms MS | --frame-samples N] [--raw] INPUT OUTPUT";
+struct EncodeOptions {
+  std::string codec;
+  std::optional<int> frame_ms;
+  std::optional<int> frame_samples;
+  bool raw = false;
+  std::optional<std::string> type;
+  PcmOptions pcm;
+  std::string input;
+  std::string output;
+};
 
-constexpr char kHelp[] =
-    R"(Usage: zvoice encode -c CODEC [--frame-ms MS | --frame-samples N] [--raw] INPUT OUTPUT
+int FrameSamples(const EncodeOptions &options, const Codec &codec) {
+  int samples = FrameSamplesForMs(codec, options.frame_ms.value_or(20));
+  if (options.frame_samples) samples = *options.frame_samples;
+  CheckFrameSize(codec, samples);
+  return samples;
+}
 
-Encodes an audio file into a voice-frame stream file: a 20-byte header and
-the codec's frames (see README.md, "The zvoice tool"). INPUT is anything
-libsndfile reads; it is mixed to mono and resampled to 8000 Hz first. The
-last frame is padded with silence, and decoding restores the exact length.
-OUTPUT appears only once it is complete.
-
-Options:
-  -c, --codec CODEC      codec name or type number ('zvoice --help' lists them)
-      --frame-ms MS      frame duration in milliseconds (default 20; the
-                         adpcm-lead frame has one sample more, 161 for 20 ms)
-      --frame-samples N  frame size in samples
-                         g711a, g711u, g726-*: multiples of 80 up to 480
-                         adpcm: multiples of 4 up to 480
-                         adpcm-lead: 4k + 1 up to 481
-      --raw              write only the payload bytes, without any header:
-                         plain A-law or mu-law bytes for G.711, the packed
-                         code stream in the codec's bit order for G.726
-                         (ADPCM frames carry coder state and have no raw form)
-  -h, --help             show this help
-)";
-
-constexpr std::array<OptionSpec, 5> kOptions{{
-    {"codec", 'c', true},
-    {"frame-ms", 0, true},
-    {"frame-samples", 0, true},
-    {"raw", 0, false},
-    {"help", 'h', false},
-}};
-
-int FrameSamplesFromOptions(const ParsedArgs &args, const Codec &codec) {
-  const auto ms = args.Value("frame-ms");
-  const auto samples = args.Value("frame-samples");
-  if (ms && samples) throw UsageError("give --frame-ms or --frame-samples, not both");
-  int frame_samples = FrameSamplesForMs(codec, 20);
-  if (ms) {
-    const int value = ParseCount(*ms, "--frame-ms");
-    if (value < 1 || value > 60) {
-      throw UsageError("--frame-ms " + *ms + " does not suit " + codec.name + "; it takes " +
-                       FrameSizeRule(codec));
-    }
-    frame_samples = FrameSamplesForMs(codec, value);
+void RunEncode(const EncodeOptions &options) {
+  const Codec &codec = FindCodec(options.codec);
+  const int frame_samples = FrameSamples(options, codec);
+  const std::optional<std::string> type =
+      options.raw ? std::optional<std::string>("raw") : options.type;
+  const OutputType output_type = ChooseOutputType(options.output, type, CodedOutputTypes(), &codec);
+  if (!ContainerHolds(output_type, codec)) {
+    throw UsageError(std::string(OutputTypeName(output_type)) + " cannot hold " + codec.name +
+                     "; it goes in " + ContainersFor(codec));
   }
-  if (samples) frame_samples = ParseCount(*samples, "--frame-samples");
-  CheckFrameSize(codec, frame_samples);
-  return frame_samples;
+
+  ByteSource bytes(options.input);
+  auto target = OpenOutput(options.output, bytes);
+  CodecInput input(OpenInput(bytes, options.pcm.ToInputOptions()));
+  NoteConversion(input, bytes.name());
+  const auto sink = OpenCodedSink(std::move(target), output_type, codec, frame_samples);
+  Pump(input, *sink);
+  WarnClipping(input.clipped(), input.samples(), bytes.name());
 }
 
 }  // namespace
 
-int RunEncode(std::span<const std::string> argv) {
-  const ParsedArgs args = ParseArgs(argv, kOptions);
-  if (PrintHelpIfAsked(args, kHelp)) return 0;
-  RequirePositional(args, 2, 2, kSynopsis);
-  const auto codec_name = args.Value("codec");
-  if (!codec_name) throw UsageError(std::string("no codec given; usage: ") + kSynopsis);
-  const Codec &codec = FindCodec(*codec_name);
-  const bool raw = args.Has("raw");
-  if (raw && !HasRawForm(codec)) {
-    throw UsageError(
-        std::string(codec.name) +
-        " frames carry their own coder start state and have no raw form; use a stream file");
-  }
-  const int frame_samples = FrameSamplesFromOptions(args, codec);
-  const std::string &input = args.positional()[0];
-  const std::string &output = args.positional()[1];
-
-  const std::vector<int16_t> pcm = ReadAudio(input);
-  // The whole output is built in memory first, so that nothing reaches the
-  // disk unless encoding succeeded.
-  std::vector<uint8_t> bytes;
-  if (!raw) {
-    const auto header = SerializeStreamHeader({&codec, frame_samples, pcm.size()});
-    bytes.assign(header.begin(), header.end());
-  }
-  FrameEncoder encoder(codec);
-  EncodeSignal(encoder, frame_samples, pcm, [&](std::span<const uint8_t> frame) {
-    const auto part = raw ? PayloadOf(frame) : frame;
-    bytes.insert(bytes.end(), part.begin(), part.end());
-  });
-  // A raw stream drops the codes of the padding: it has no count to trim them.
-  if (raw) bytes.resize(RawStreamBytes(codec, pcm.size()));
-
-  OutputFile out(output);
-  out.Write(bytes);
-  out.Commit();
-  return 0;
+void AddEncodeCommand(CLI::App &app) {
+  auto options = std::make_shared<EncodeOptions>();
+  CLI::App *command = app.add_subcommand("encode", "encode audio with a codec");
+  command->description(
+      "Encodes INPUT with a codec into OUTPUT, in the container that OUTPUT's\n"
+      "extension or -t names: wav (A-law, mu-law, IMA ADPCM, G.726), au (A-law,\n"
+      "mu-law, G.726 24/32/40), zvf (zvoice stream file, every codec) or raw (the\n"
+      "bare payload). INPUT is anything libsndfile reads, a WAV or AU of these\n"
+      "codecs, or headerless PCM with --pcm; it is mixed to mono and resampled to\n"
+      "8000 Hz first. '-' is standard input or output.");
+  AddCodecOption(*command, options->codec, "codec name, alias or type number ('zvoice --help')");
+  command->get_option("--codec")->required();
+  CLI::Option *ms = command
+                        ->add_option("--frame-ms", options->frame_ms,
+                                     "frame duration of a .zvf in ms (default 20; adpcm-lead "
+                                     "frames hold one sample more)")
+                        ->check(CLI::Range(1, 60))
+                        ->type_name("MS");
+  command
+      ->add_option("--frame-samples", options->frame_samples,
+                   "frame size of a .zvf in samples: 80k up to 480 for G.711 and G.726, "
+                   "4k up to 480 for adpcm, 4k + 1 up to 481 for adpcm-lead")
+      ->check(CLI::Range(1, 481))
+      ->type_name("N")
+      ->excludes(ms);
+  CLI::Option *raw = command->add_flag("--raw", options->raw, "write the bare payload (-t raw)");
+  AddTypeOption(*command, options->type);
+  raw->excludes("--type");
+  AddPcmOptions(*command, options->pcm);
+  command->add_option("INPUT", options->input, "audio to encode, or '-'")->required();
+  command->add_option("OUTPUT", options->output, "file to write, or '-'")->required();
+  command->callback([options] { RunEncode(*options); });
 }
 
 }  // namespace zvoice

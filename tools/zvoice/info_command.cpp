@@ -1,62 +1,62 @@
-// zvoice info: what a stream file holds, from its header and frame headers.
-#include <array>
+// zvoice info: what a file holds, after reading it to the end the way
+// decode does, so that both report the same damage at the same place.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <vector>
 
-#include "arg_parser.h"
-#include "audio/audio_file.h"
+#include "command_options.h"
 #include "commands.h"
-#include "streams/file_bytes.h"
-#include "containers/zvf_format.h"
+#include "common/cli_error.h"
+#include "containers/open_input.h"
+#include "pipeline.h"
 
 namespace zvoice {
 namespace {
 
-constexpr char kSynopsis[] = "zvoice info FILE";
+struct InfoOptions {
+  PcmOptions pcm;
+  bool raw = false;
+  std::string codec;
+  std::string input;
+};
 
-constexpr char kHelp[] = R"(Usage: zvoice info FILE
+void RunInfo(const InfoOptions &options) {
+  InputOptions input_options = options.pcm.ToInputOptions();
+  if (options.raw) {
+    if (options.codec.empty())
+      throw UsageError("--raw needs -c CODEC: a raw stream names no codec");
+    input_options.raw_codec = &FindCodec(options.codec);
+  }
+  ByteSource bytes(options.input);
+  const auto source = OpenInput(bytes, input_options);
+  const PcmFormat format = source->format();
+  std::printf("file:      %s\n", bytes.name().c_str());
+  std::printf("format:    %s\n", source->Describe().c_str());
+  std::fflush(stdout);
 
-Shows the codec, frame size, frame count, duration and bit rate of a
-voice-frame stream file, after checking that its frames are all there.
-
-Options:
-  -h, --help  show this help
-)";
-
-constexpr std::array<OptionSpec, 1> kOptions{{{"help", 'h', false}}};
+  std::vector<int16_t> block(kBlockSamples);
+  uint64_t samples = 0;
+  while (const size_t got = source->Read(block)) samples += got;
+  const uint64_t frames = samples / static_cast<uint64_t>(format.channels);
+  std::printf("duration:  %.3f s (%s at %d Hz, %s)\n", static_cast<double>(frames) / format.rate,
+              Count(frames, "sample").c_str(), format.rate,
+              Count(static_cast<uint64_t>(format.channels), "channel").c_str());
+}
 
 }  // namespace
 
-int RunInfo(std::span<const std::string> argv) {
-  const ParsedArgs args = ParseArgs(argv, kOptions);
-  if (PrintHelpIfAsked(args, kHelp)) return 0;
-  RequirePositional(args, 1, 1, kSynopsis);
-  const std::string &path = args.positional()[0];
-  const std::vector<uint8_t> file = ReadFileBytes(path);
-  const StreamHeader header = ParseStreamHeader(file, path);
-
-  FrameReader reader(file, header, path);
-  size_t first_frame_bytes = 0;
-  while (const auto frame = reader.Next()) {
-    if (first_frame_bytes == 0) first_frame_bytes = frame->size();
-  }
-
-  const Codec &codec = *header.codec;
-  const double frame_ms = header.frame_samples * 1000.0 / kCodecRate;
-  std::printf("file:        %s\n", path.c_str());
-  std::printf("codec:       %d %s (%s)\n", codec.type, codec.name, codec.description);
-  std::printf("frame size:  %d samples (%g ms)\n", header.frame_samples, frame_ms);
-  std::printf("frames:      %llu\n", static_cast<unsigned long long>(reader.frame_count()));
-  std::printf("duration:    %.3f s (%llu samples)\n",
-              static_cast<double>(header.total_samples) / kCodecRate,
-              static_cast<unsigned long long>(header.total_samples));
-  if (first_frame_bytes > 0) {
-    // Bits per frame over the frame's duration in ms give kbit/s.
-    const auto kbits = [&](size_t bytes) { return static_cast<double>(bytes) * 8.0 / frame_ms; };
-    std::printf("bit rate:    %.1f kbit/s payload, %.1f kbit/s with frame headers\n",
-                kbits(first_frame_bytes - 4), kbits(first_frame_bytes));
-  }
-  return 0;
+void AddInfoCommand(CLI::App &app) {
+  auto options = std::make_shared<InfoOptions>();
+  CLI::App *command = app.add_subcommand("info", "show what a file holds");
+  command->description(
+      "Shows the container, codec, frame layout, sample rate, channels and duration\n"
+      "of FILE, after reading it to the end: damage is reported exactly where\n"
+      "'zvoice decode' reports it. '-' is standard input.");
+  command->add_flag("--raw", options->raw, "FILE is a headerless payload (needs -c)");
+  AddCodecOption(*command, options->codec, "the codec of a --raw payload");
+  AddPcmOptions(*command, options->pcm);
+  command->add_option("FILE", options->input, "file to examine, or '-'")->required();
+  command->callback([options] { RunInfo(*options); });
 }
 
 }  // namespace zvoice

@@ -1,76 +1,78 @@
-// zvoice: the speech codecs of zelt_voice_engine on audio files. Uses only
-// the library's public header, as any host program does.
+// zvoice: the speech codecs of zelt_voice_engine on audio files, pipes and
+// streams. Uses only the library's public header, as any host program does.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
-#include "common/cli_error.h"
 #include "codecs/codec_catalog.h"
 #include "commands.h"
+#include "common/cli_error.h"
+#include "containers/coded_sink.h"
+#include "streams/signal_cleanup.h"
 
 namespace {
 
-constexpr char kUsage[] = R"(Usage: zvoice COMMAND [OPTIONS] [ARGS]
-
-Codes audio with the speech codecs of zelt_voice_engine (8000 Hz, mono).
-
-Commands:
-  compare [INPUT] [--out DIR]   code INPUT (default: a built-in speech clip) with
-                                every codec and print bit rates, SNR and speed
-  encode -c CODEC INPUT OUTPUT  encode audio into a voice-frame stream file (.zvf)
-  decode INPUT OUTPUT.wav       decode a stream file to 16-bit 8000 Hz mono WAV
-  info FILE                     show a stream file's codec, frames and bit rate
-  convert INPUT OUTPUT.wav      convert audio to 16-bit 8000 Hz mono WAV as the
-                                codecs take it
-
-Input audio is anything libsndfile reads (WAV, FLAC, AIFF, ...) at any rate and
-channel count; it is mixed to mono and resampled to 8000 Hz.
-
-Codecs, by name or type number:
-)";
-
-constexpr char kUsageEnd[] = R"(
-'zvoice COMMAND --help' describes a command.
-Exit status: 0 done, 1 a file or data that cannot be used, 2 a bad command line.
-)";
-
-void PrintUsage(std::FILE *out) {
-  std::fputs(kUsage, out);
+// The codec table of the top-level help: each codec with every name it goes
+// by and the containers that hold it.
+std::string CodecTable() {
+  std::string text =
+      "Codecs (any of the names, any letter case, or the type number):\n"
+      "  type  name         also           containers   codec\n";
   for (const zvoice::Codec &c : zvoice::AllCodecs()) {
-    std::fprintf(out, "  %2d  %-12s %s\n", c.type, c.name, c.description);
+    char line[160];
+    std::snprintf(line, sizeof line, "  %4d  %-12s %-14s %-12s %s\n", c.type, c.name, c.aliases,
+                  zvoice::ContainersFor(c).c_str(), c.description);
+    text += line;
   }
-  std::fputs(kUsageEnd, out);
+  return text +
+         "\nG.726 in WAV is always MSB-first and in AU LSB-first, whichever bit order\n"
+         "the codec names: the codec chooses the rate, the container the bit order.\n"
+         "\n'zvoice COMMAND --help' describes a command. '-' is standard input or output.\n"
+         "Exit status: 0 done, 1 a file or data that cannot be used, 2 a bad command line.";
 }
 
-int Dispatch(const std::vector<std::string> &argv) {
-  if (argv.empty()) {
-    PrintUsage(stderr);
-    return zvoice::kExitUsage;
-  }
-  const std::string &command = argv[0];
-  const std::span<const std::string> rest = std::span(argv).subspan(1);
-  if (command == "--help" || command == "-h" || command == "help") {
-    PrintUsage(stdout);
+// Reports a command line CLI11 refuses on one line, as every other error.
+int CommandLineError(const CLI::App &app, const CLI::ParseError &e) {
+  if (e.get_exit_code() == 0) {  // --help, --version
+    std::fputs(app.help().c_str(), stdout);
     return 0;
   }
-  if (command == "--version") {
-    std::printf("zvoice %s\n", ZVOICE_VERSION);
-    return 0;
-  }
-  if (command == "compare") return zvoice::RunCompare(rest);
-  if (command == "encode") return zvoice::RunEncode(rest);
-  if (command == "decode") return zvoice::RunDecode(rest);
-  if (command == "info") return zvoice::RunInfo(rest);
-  if (command == "convert") return zvoice::RunConvert(rest);
-  throw zvoice::UsageError("unknown command '" + command + "'; 'zvoice --help' lists them");
+  std::fprintf(stderr, "zvoice: %s; 'zvoice --help' shows the usage\n", e.what());
+  return zvoice::kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  zvoice::InstallSignalCleanup();
+  CLI::App app(
+      "Codes 8000 Hz telephone audio with the speech codecs of zelt_voice_engine:\n"
+      "G.711 A-law and mu-law, IMA ADPCM and G.726 at 16 to 40 kbit/s, in WAV, AU,\n"
+      "zvoice stream files (.zvf) and headerless payloads.",
+      "zvoice");
+  app.set_version_flag("--version", "zvoice " ZVOICE_VERSION);
+  app.require_subcommand(1, 1);
+  app.footer(CodecTable());
+  zvoice::AddCompareCommand(app);
+  zvoice::AddEncodeCommand(app);
+  zvoice::AddDecodeCommand(app);
+  zvoice::AddConvertCommand(app);
+  zvoice::AddInfoCommand(app);
+  if (argc <= 1) {
+    std::fputs(app.help().c_str(), stderr);
+    return zvoice::kExitUsage;
+  }
   try {
-    return Dispatch(std::vector<std::string>(argv + 1, argv + argc));
+    app.parse(argc, argv);
+    return 0;
+  } catch (const CLI::CallForHelp &) {
+    const CLI::App *command = &app;
+    for (const CLI::App *sub : app.get_subcommands()) command = sub;
+    std::fputs(command->help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError &e) {
+    return CommandLineError(app, e);
   } catch (const zvoice::CliError &e) {
     std::fprintf(stderr, "zvoice: %s\n", e.what());
     return e.exit_status();
