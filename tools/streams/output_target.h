@@ -60,6 +60,7 @@ class OutputTarget {
   int fd_ = -1;
   bool owns_fd_ = false;
   bool temporary_ = false;
+  int cleanup_slot_ = -1;  // the temporary file's registration for the signal handlers
 };
 
 }  // namespace zvoice

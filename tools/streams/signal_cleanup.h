@@ -21,6 +21,11 @@ int RegisterTemporary(const char *path);
 // SignalBlock) when a rename follows.
 void WithdrawTemporary(int slot);
 
+// Ends the program as SIGPIPE's default action does, quietly, after removing
+// the registered temporary files: what a write to a pipe whose reader has
+// gone does, also when the parent left SIGPIPE ignored.
+[[noreturn]] void EndByBrokenPipe();
+
 // Blocks the cleanup signals for its lifetime.
 class SignalBlock {
  public:
