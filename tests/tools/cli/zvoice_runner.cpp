@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,15 +14,14 @@ extern char **environ;
 
 namespace zvoice_test {
 
-RunResult RunZvoice(const std::vector<std::string> &args, const std::filesystem::path &dir) {
-  const std::string out_path = (dir / "zvoice.stdout").string();
-  const std::string err_path = (dir / "zvoice.stderr").string();
+pid_t SpawnZvoice(const std::vector<std::string> &args, int stdin_fd, int stdout_fd,
+                  int stderr_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  const int fds[] = {stdin_fd, stdout_fd, stderr_fd};
+  for (int target = 0; target < 3; ++target) {
+    if (fds[target] >= 0) posix_spawn_file_actions_adddup2(&actions, fds[target], target);
+  }
   std::vector<std::string> argv_strings{ZVOICE_BINARY};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -31,6 +31,22 @@ RunResult RunZvoice(const std::vector<std::string> &args, const std::filesystem:
   const int spawned = posix_spawn(&pid, ZVOICE_BINARY, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot run " ZVOICE_BINARY);
+  return pid;
+}
+
+RunResult RunZvoice(const std::vector<std::string> &args, const std::filesystem::path &dir,
+                    const std::string &stdin_path) {
+  const std::string out_path = (dir / "zvoice.stdout").string();
+  const std::string err_path = (dir / "zvoice.stderr").string();
+  const std::string empty_path = (dir / "zvoice.stdin").string();
+  if (stdin_path.empty()) std::ofstream(empty_path, std::ios::binary);
+  const int in = open(stdin_path.empty() ? empty_path.c_str() : stdin_path.c_str(), O_RDONLY);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = SpawnZvoice(args, in, out, err);
+  close(in);
+  close(out);
+  close(err);
   int status = 0;
   waitpid(pid, &status, 0);
   const auto slurp = [](const std::string &path) {
@@ -40,6 +56,7 @@ RunResult RunZvoice(const std::vector<std::string> &args, const std::filesystem:
   RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out_path), slurp(err_path)};
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
+  std::filesystem::remove(empty_path);
   return result;
 }
 

@@ -1,6 +1,8 @@
 // Runs the zvoice binary and reads and writes the audio files it works on.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,7 +17,13 @@ struct RunResult {
 };
 
 // Runs zvoice with `args`, capturing stdout and stderr through files in `dir`.
-RunResult RunZvoice(const std::vector<std::string> &args, const std::filesystem::path &dir);
+// Standard input is the file `stdin_path`, or an empty file.
+RunResult RunZvoice(const std::vector<std::string> &args, const std::filesystem::path &dir,
+                    const std::string &stdin_path = "");
+
+// Starts zvoice with `args` and the given descriptors as its standard input,
+// output and error (-1: inherit); returns its process id.
+pid_t SpawnZvoice(const std::vector<std::string> &args, int stdin_fd, int stdout_fd, int stderr_fd);
 
 struct Audio {
   int rate = 0;

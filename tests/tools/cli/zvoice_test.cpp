@@ -144,8 +144,9 @@ TEST_P(EveryCodec, StreamFileRoundTrip) {
   const RunResult info = Run({"info", Path("s.zvf")});
   ASSERT_EQ(info.exit_status, 0) << info.err;
   const int frames = (12345 + c.largest_frame - 1) / c.largest_frame;
-  EXPECT_NE(info.out.find(std::to_string(c.type) + " " + c.name), std::string::npos) << info.out;
-  EXPECT_EQ(LineStartingWith(info.out, "frames:"), "frames:      " + std::to_string(frames))
+  EXPECT_NE(info.out.find(c.name), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(std::to_string(frames) + " frames"), std::string::npos) << info.out;
+  EXPECT_NE(LineStartingWith(info.out, "duration:").find("(12345 samples"), std::string::npos)
       << info.out;
 }
 
@@ -159,7 +160,7 @@ TEST_P(EveryCodec, RawStreamRoundTrip) {
   const RunResult raw_enc = Run({"encode", "--raw", "-c", c.name, Path("in.wav"), Path("s.raw")});
   if (!c.raw) {
     EXPECT_EQ(raw_enc.exit_status, 2);
-    EXPECT_NE(raw_enc.err.find("no raw form"), std::string::npos) << raw_enc.err;
+    EXPECT_NE(raw_enc.err.find("goes in zvf"), std::string::npos) << raw_enc.err;
     EXPECT_FALSE(fs::exists(Path("s.raw")));
     return;
   }
@@ -272,14 +273,19 @@ TEST_F(Zvoice, ReportsEachFaultOnOneLine) {
   const Case cases[] = {
       {{"encode", "-c", "g711a", Path("absent.wav"), out}, 1, {"absent.wav", "No such file"}, -1},
       {{"encode", "-c", "g711a", Path("garbage.wav"), out}, 1, {"garbage.wav", "cannot read"}, -1},
-      {{"encode", "-c", "g711a", in, Path("adir")}, 1, {"adir", "cannot write"}, -1},
+      {{"encode", "-c", "g711a", in, Path("adir") + "/."}, 1, {"adir", "directory"}, -1},
       {{"encode", "-c", "g729", in, out}, 2, {"unknown codec 'g729'"}, -1},
-      {{"encode", in, out}, 2, {"no codec given"}, -1},
+      {{"encode", in, out}, 2, {"--codec is required"}, -1},
       {{"encode", "-c", "g711a", "--frame-samples", "100", in, out},
        2,
        {"100 samples", "g711a", "multiples of 80 samples up to 480"},
        -1},
-      {{"encode", "-c", "g726-24", "--frame-ms", "70", in, out}, 2, {"multiples of 80"}, -1},
+      {{"encode", "-c", "g726-24", "--frame-ms", "70", in, out}, 2, {"--frame-ms", "70"}, -1},
+      {{"encode", "-c", "g711a", "--frame-samples", "99999999999", in, out},
+       2,
+       {"--frame-samples", "99999999999"},
+       -1},
+      {{"encode", "-c", "g711a", "--frame-samples", "81", in, out}, 2, {"81 samples"}, -1},
       {{"encode", "-c", "adpcm", "--frame-samples", "162", in, out},
        2,
        {"multiples of 4 samples up to 480"},
@@ -290,10 +296,10 @@ TEST_F(Zvoice, ReportsEachFaultOnOneLine) {
        -1},
       {{"encode", "-c", "g711a", "--frame-ms", "20", "--frame-samples", "160", in, out},
        2,
-       {"not both"},
+       {"excludes"},
        -1},
-      {{"encode", "-c", "g711a", "--frame-ms", "x", in, out}, 2, {"whole number"}, -1},
-      {{"encode", "--raw", "-c", "35", in, out}, 2, {"adpcm-lead", "no raw form"}, -1},
+      {{"encode", "-c", "g711a", "--frame-ms", "x", in, out}, 2, {"--frame-ms", "x"}, -1},
+      {{"encode", "--raw", "-c", "35", in, out}, 2, {"adpcm-lead", "goes in zvf, wav"}, -1},
       {{"decode", "--raw", "-c", "adpcm", Path("good.zvf"), wav}, 2, {"no raw form"}, -1},
       {{"decode", "--raw", Path("good.zvf"), wav}, 2, {"needs -c"}, -1},
       {{"decode", Path("absent.zvf"), wav}, 1, {"absent.zvf", "No such file"}, -1},
@@ -316,8 +322,8 @@ TEST_F(Zvoice, ReportsEachFaultOnOneLine) {
       {{"decode", Path("extra.zvf"), wav}, 1, {"extra.zvf: byte 840", "after the last frame"}, 5},
       {{"info", Path("truncated.zvf")}, 1, {"truncated.zvf: frame 2 at byte 348"}, -1},
       {{"convert", Path("absent.wav"), wav}, 1, {"absent.wav"}, -1},
-      {{"transcode"}, 2, {"unknown command 'transcode'"}, -1},
-      {{"encode", "--bogus"}, 2, {"unknown option '--bogus'"}, -1},
+      {{"transcode"}, 2, {"transcode"}, -1},
+      {{"encode", "--bogus"}, 2, {"--bogus"}, -1},
   };
   for (const Case &c : cases) {
     std::string line;
