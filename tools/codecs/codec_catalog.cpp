@@ -14,18 +14,13 @@ namespace {
 constexpr std::array<Codec, 12> kCodecs{{
     {ZT_VOICE_G711A, "g711a", "G.711 A-law", CodecFamily::kG711, 8, false, "pcma alaw"},
     {ZT_VOICE_G711U, "g711u", "G.711 mu-law", CodecFamily::kG711, 8, false, "pcmu ulaw mulaw"},
-    {ZT_VOICE_ADPCM, "adpcm", "IMA ADPCM, coder state + codes", CodecFamily::kAdpcm, 4, false,
-     ""},
-    {ZT_VOICE_ADPCM_LEAD, "adpcm-lead", "IMA ADPCM, first sample + codes", CodecFamily::kAdpcm,
-     4, false, "ima"},
-    {ZT_VOICE_G726_16K, "g726-16", "G.726 16 kbit/s, LSB-first", CodecFamily::kG726, 2, false,
-     ""},
-    {ZT_VOICE_G726_24K, "g726-24", "G.726 24 kbit/s, LSB-first", CodecFamily::kG726, 3, false,
-     ""},
-    {ZT_VOICE_G726_32K, "g726-32", "G.726 32 kbit/s, LSB-first", CodecFamily::kG726, 4, false,
-     ""},
-    {ZT_VOICE_G726_40K, "g726-40", "G.726 40 kbit/s, LSB-first", CodecFamily::kG726, 5, false,
-     ""},
+    {ZT_VOICE_ADPCM, "adpcm", "IMA ADPCM, coder state + codes", CodecFamily::kAdpcm, 4, false, ""},
+    {ZT_VOICE_ADPCM_LEAD, "adpcm-lead", "IMA ADPCM, first sample + codes", CodecFamily::kAdpcm, 4,
+     false, "ima"},
+    {ZT_VOICE_G726_16K, "g726-16", "G.726 16 kbit/s, LSB-first", CodecFamily::kG726, 2, false, ""},
+    {ZT_VOICE_G726_24K, "g726-24", "G.726 24 kbit/s, LSB-first", CodecFamily::kG726, 3, false, ""},
+    {ZT_VOICE_G726_32K, "g726-32", "G.726 32 kbit/s, LSB-first", CodecFamily::kG726, 4, false, ""},
+    {ZT_VOICE_G726_40K, "g726-40", "G.726 40 kbit/s, LSB-first", CodecFamily::kG726, 5, false, ""},
     {ZT_VOICE_G726_16K_MSB, "g726-16-msb", "G.726 16 kbit/s, MSB-first", CodecFamily::kG726, 2,
      true, "aal2-g726-16"},
     {ZT_VOICE_G726_24K_MSB, "g726-24-msb", "G.726 24 kbit/s, MSB-first", CodecFamily::kG726, 3,
@@ -119,8 +114,9 @@ std::string FrameSizeRule(const Codec &codec) {
 
 void CheckFrameSize(const Codec &codec, int samples) {
   if (FrameSizeWorks(codec, samples)) return;
-  throw UsageError("a frame of " + std::to_string(samples) + " samples does not suit " +
-                   codec.name + "; it takes " + FrameSizeRule(codec));
+  throw UsageError("a frame of " + std::to_string(samples) +
+                   (samples == 1 ? " sample" : " samples") + " does not suit " + codec.name +
+                   "; it takes " + FrameSizeRule(codec));
 }
 
 }  // namespace zvoice

@@ -265,8 +265,10 @@ void RunCompare(const CompareOptions &options) {
 void AddCompareCommand(CLI::App &app) {
   auto options = std::make_shared<CompareOptions>();
   CLI::App *command =
-      app.add_subcommand("compare", "code audio with every codec; bit rates, SNR and speed");
-  command->description(
+      app.add_subcommand("compare",
+                         "[INPUT] [--frame-ms MS] [--out DIR]: code INPUT (default: a built-in\n"
+                         "speech clip) with every codec; bit rates, SNR and speed");
+  command->footer(
       "Encodes and decodes INPUT with each of the twelve codec types and prints one\n"
       "row per type: payload bit rate and bit rate with the 4-byte frame headers,\n"
       "bytes per frame, frame duration, SNR and segmental SNR of the decoded audio\n"

@@ -32,9 +32,9 @@ void RunConvert(const ConvertOptions &options) {
 
 void AddConvertCommand(CLI::App &app) {
   auto options = std::make_shared<ConvertOptions>();
-  CLI::App *command =
-      app.add_subcommand("convert", "convert audio to 16-bit 8000 Hz mono, as the codecs take it");
-  command->description(
+  CLI::App *command = app.add_subcommand(
+      "convert", "INPUT OUTPUT: audio as the codecs take it, 16-bit 8000 Hz mono");
+  command->footer(
       "Mixes INPUT to mono, resamples it to 8000 Hz and writes it as 16-bit PCM:\n"
       "the audio exactly as 'zvoice encode' codes it, for listening side by side\n"
       "with a decoded file. The output type comes from OUTPUT's extension or -t:\n"

@@ -51,8 +51,9 @@ void RunDecode(const DecodeOptions &options) {
 
 void AddDecodeCommand(CLI::App &app) {
   auto options = std::make_shared<DecodeOptions>();
-  CLI::App *command = app.add_subcommand("decode", "decode coded audio to 16-bit PCM");
-  command->description(
+  CLI::App *command = app.add_subcommand(
+      "decode", "[--raw -c CODEC] INPUT OUTPUT: .zvf, WAV, AU or a payload to 16-bit PCM");
+  command->footer(
       "Decodes INPUT, recognised by its content (a .zvf stream file, or a WAV or AU\n"
       "of A-law, mu-law, IMA ADPCM or G.726), into 16-bit PCM in the format that\n"
       "OUTPUT's extension or -t names: wav, au, raw (headerless little-endian),\n"

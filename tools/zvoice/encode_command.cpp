@@ -56,8 +56,9 @@ void RunEncode(const EncodeOptions &options) {
 
 void AddEncodeCommand(CLI::App &app) {
   auto options = std::make_shared<EncodeOptions>();
-  CLI::App *command = app.add_subcommand("encode", "encode audio with a codec");
-  command->description(
+  CLI::App *command = app.add_subcommand(
+      "encode", "-c CODEC INPUT OUTPUT: encode audio into WAV, AU, .zvf or a payload");
+  command->footer(
       "Encodes INPUT with a codec into OUTPUT, in the container that OUTPUT's\n"
       "extension or -t names: wav (A-law, mu-law, IMA ADPCM, G.726), au (A-law,\n"
       "mu-law, G.726 24/32/40), zvf (zvoice stream file, every codec) or raw (the\n"

@@ -47,8 +47,9 @@ void RunInfo(const InfoOptions &options) {
 
 void AddInfoCommand(CLI::App &app) {
   auto options = std::make_shared<InfoOptions>();
-  CLI::App *command = app.add_subcommand("info", "show what a file holds");
-  command->description(
+  CLI::App *command =
+      app.add_subcommand("info", "FILE: the container, codec, rate, channels and duration of FILE");
+  command->footer(
       "Shows the container, codec, frame layout, sample rate, channels and duration\n"
       "of FILE, after reading it to the end: damage is reported exactly where\n"
       "'zvoice decode' reports it. '-' is standard input.");
