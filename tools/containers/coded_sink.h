@@ -14,6 +14,7 @@
 #include <string>
 
 #include "audio/pcm_sink.h"
+#include "audio/pcm_source.h"
 #include "codecs/codec_catalog.h"
 #include "containers/output_type.h"
 #include "streams/output_target.h"
