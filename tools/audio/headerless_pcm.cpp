@@ -31,6 +31,10 @@ const EncodingInfo &InfoOf(SampleEncoding encoding) {
   return kEncodings[0];
 }
 
+std::string Count(size_t n, const char *what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 class HeaderlessPcmSource final : public PcmSource {
  public:
   HeaderlessPcmSource(ByteSource &bytes, const HeaderlessPcm &layout)
@@ -51,9 +55,10 @@ class HeaderlessPcmSource final : public PcmSource {
     const size_t whole = got / frame_bytes_;
     if (got % frame_bytes_ != 0) {
       // Read() is short only at the end: what is left is part of a frame.
-      damage_ = "'" + bytes_.name() + "' ends with " + std::to_string(got % frame_bytes_) +
-                " bytes at byte " + std::to_string(start + whole * frame_bytes_) +
-                " that are not a whole frame of " + std::to_string(frame_bytes_) + " bytes";
+      damage_ = "'" + bytes_.name() + "' ends in a part-frame of " +
+                Count(got % frame_bytes_, "byte") + " at byte " +
+                std::to_string(start + whole * frame_bytes_) + " (a frame is " +
+                Count(frame_bytes_, "byte") + ")";
       if (whole == 0) throw Failure(*damage_);
     }
     const size_t samples = whole * channels;

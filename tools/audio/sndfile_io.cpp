@@ -1,6 +1,7 @@
 #include "audio/sndfile_io.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -194,13 +195,15 @@ std::unique_ptr<PcmSink> OpenSndfileSink(std::unique_ptr<OutputTarget> target, S
       name = "AIFF";
       break;
   }
-  SNDFILE *file = sf_open_fd(target->fd(), SFM_WRITE, &info, SF_FALSE);
-  if (file == nullptr && !target->can_rewrite()) {
-    // libsndfile refuses a pipe for formats whose header it completes at
-    // the end (AIFF).
+  // libsndfile completes the AIFF header and libFLAC its stream info at the
+  // end, by seeking back: on a pipe libsndfile refuses AIFF, and FLAC would
+  // end in those bytes appended, which readers take for damage.
+  const bool seekable = target->can_rewrite() || lseek(target->fd(), 0, SEEK_CUR) >= 0;
+  if (!seekable && type != SndfileType::kOgg) {
     throw Failure("cannot write '" + target->name() + "': " + name +
-                  " cannot be written to a pipe; write it to a file, or use WAV or AU");
+                  " cannot be written to a pipe; write it to a file, or use Ogg, WAV or AU");
   }
+  SNDFILE *file = sf_open_fd(target->fd(), SFM_WRITE, &info, SF_FALSE);
   if (file == nullptr) {
     throw Failure("cannot write '" + target->name() + "': " + Trimmed(sf_strerror(nullptr)));
   }

@@ -21,7 +21,8 @@ enum class SndfileType { kFlac, kOgg, kAiff };
 
 // Writes 16-bit PCM (Vorbis for Ogg) through libsndfile into `target`;
 // Finish() commits it. Throws a failure naming the format when the target
-// is not a regular file and the format cannot be written to a pipe.
+// cannot seek (a pipe or socket) and the format needs it: FLAC and AIFF.
+// Ogg streams into a pipe.
 std::unique_ptr<PcmSink> OpenSndfileSink(std::unique_ptr<OutputTarget> target, SndfileType type,
                                          PcmFormat format);
 

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,33 +16,9 @@ namespace zvoice {
 namespace {
 
 using streams_test::Drain;
+using streams_test::FifoWriter;
 using streams_test::Pattern;
 using streams_test::ScratchDir;
-
-// Writes `bytes` to a FIFO in small pieces, with pauses, as a slow producer.
-class FifoWriter {
- public:
-  FifoWriter(std::string path, std::vector<uint8_t> bytes)
-      : thread_([path = std::move(path), bytes = std::move(bytes)] {
-          // A reader that stops early gives EPIPE here, not SIGPIPE.
-          sigset_t pipe_signal;
-          sigemptyset(&pipe_signal);
-          sigaddset(&pipe_signal, SIGPIPE);
-          pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-          const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-          if (fd < 0) return;
-          for (size_t at = 0; at < bytes.size(); at += 1000) {
-            const size_t n = std::min<size_t>(1000, bytes.size() - at);
-            if (write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
-            if (at % 16000 == 0) std::this_thread::yield();
-          }
-          close(fd);
-        }) {}
-  ~FifoWriter() { thread_.join(); }
-
- private:
-  std::thread thread_;
-};
 
 // How the input reaches the ByteSource.
 enum class Kind { kRegular, kFifo };

@@ -1,8 +1,10 @@
 #include "scratch_dir.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -10,8 +12,8 @@
 namespace streams_test {
 
 ScratchDir::ScratchDir() {
-  std::filesystem::create_directories(STREAMS_TEST_DIR);
-  std::string pattern = std::string(STREAMS_TEST_DIR) + "/t.XXXXXX";
+  std::filesystem::create_directories(SCRATCH_BASE_DIR);
+  std::string pattern = std::string(SCRATCH_BASE_DIR) + "/t.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -75,6 +77,26 @@ FifoReader::~FifoReader() {
 std::vector<uint8_t> FifoReader::Take() {
   thread_.join();
   return std::move(bytes_);
+}
+
+FifoWriter::FifoWriter(std::string path, std::vector<uint8_t> bytes)
+    : thread_([path = std::move(path), bytes = std::move(bytes)] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        for (size_t at = 0; at < bytes.size(); at += 1000) {
+          const size_t n = std::min<size_t>(1000, bytes.size() - at);
+          if (write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
+          if (at % 16000 == 0) std::this_thread::yield();
+        }
+        close(fd);
+      }) {}
+
+FifoWriter::~FifoWriter() {
+  thread_.join();
 }
 
 }  // namespace streams_test

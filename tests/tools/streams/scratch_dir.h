@@ -1,3 +1,4 @@
+// Shared by the tests of streams/ and audio/.
 // A directory of its own for each test, under the build tree (where device
 // nodes can be made and opened, unlike a /tmp mounted nodev), and the few
 // file operations the tests need.
@@ -46,6 +47,17 @@ class FifoReader {
  private:
   std::string path_;
   std::vector<uint8_t> bytes_;
+  std::thread thread_;
+};
+
+// A thread that writes `bytes` to a FIFO in small pieces, as a slow
+// producer; a reader that stops early ends it (EPIPE, not SIGPIPE).
+class FifoWriter {
+ public:
+  FifoWriter(std::string path, std::vector<uint8_t> bytes);
+  ~FifoWriter();
+
+ private:
   std::thread thread_;
 };
 
