@@ -14,5 +14,6 @@ void AddDecodeCommand(CLI::App &app);
 void AddConvertCommand(CLI::App &app);
 void AddCompareCommand(CLI::App &app);
 void AddInfoCommand(CLI::App &app);
+void AddIdentifyCommand(CLI::App &app);
 
 }  // namespace zvoice

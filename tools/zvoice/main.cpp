@@ -59,6 +59,7 @@ int main(int argc, char **argv) {
   zvoice::AddDecodeCommand(app);
   zvoice::AddConvertCommand(app);
   zvoice::AddInfoCommand(app);
+  zvoice::AddIdentifyCommand(app);
   if (argc <= 1) {
     std::fputs(app.help().c_str(), stderr);
     return zvoice::kExitUsage;
