@@ -251,8 +251,9 @@ TEST(SndfileSinkPipeTest, OggStreamsAndFlacAndAiffAreRefused) {
   for (const auto &[type, name] :
        {std::pair{SndfileType::kFlac, "FLAC"}, std::pair{SndfileType::kAiff, "AIFF"}}) {
     streams_test::FifoReader reader(fifo);
+    const SndfileType refused = type;
     const std::string failure = FailureOf([&] {
-      OpenSndfileSink(std::make_unique<OutputTarget>(fifo, std::span<FileIdentity>{}), type,
+      OpenSndfileSink(std::make_unique<OutputTarget>(fifo, std::span<FileIdentity>{}), refused,
                       {8000, 1});
     });
     EXPECT_EQ(failure,
