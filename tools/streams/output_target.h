@@ -9,8 +9,9 @@
 //   never renamed over, unlinked or truncated.
 // A target that is the same regular file as one of the inputs (by device
 // and inode, through any name or link) is refused before anything is
-// written; a device or FIFO named as both holds no input's bytes. Temporary files are removed by the destructor, and by
-// the signal handlers of streams/signal_cleanup.h when the program is killed.
+// written; a device or FIFO named as both holds no input's bytes.
+// Temporary files are removed by the destructor, and by the signal handlers
+// of streams/signal_cleanup.h when the program is killed.
 #pragma once
 
 #include <cstdint>
