@@ -15,5 +15,6 @@ void AddConvertCommand(CLI::App &app);
 void AddCompareCommand(CLI::App &app);
 void AddInfoCommand(CLI::App &app);
 void AddIdentifyCommand(CLI::App &app);
+void AddRtpCommand(CLI::App &app);
 
 }  // namespace zvoice

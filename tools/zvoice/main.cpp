@@ -60,6 +60,7 @@ int main(int argc, char **argv) {
   zvoice::AddConvertCommand(app);
   zvoice::AddInfoCommand(app);
   zvoice::AddIdentifyCommand(app);
+  zvoice::AddRtpCommand(app);
   if (argc <= 1) {
     std::fputs(app.help().c_str(), stderr);
     return zvoice::kExitUsage;

@@ -1,0 +1,40 @@
+#include "rtp/capture_reader.h"
+
+#include <pcap/pcap.h>
+
+#include "common/cli_error.h"
+
+namespace zvoice::rtp {
+
+CaptureReader::CaptureReader(const std::string &path)
+    : name_(path == "-" ? "standard input" : path) {
+  char error[PCAP_ERRBUF_SIZE] = "";
+  // libpcap reads standard input itself for "-".
+  handle_ =
+      pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_MICRO, error);
+  if (handle_ == nullptr)
+    throw Failure(name_ + ": not a readable pcap or pcapng capture: " + error);
+  link_type_ = pcap_datalink(handle_);
+}
+
+CaptureReader::~CaptureReader() {
+  if (handle_ != nullptr) pcap_close(handle_);
+}
+
+bool CaptureReader::Next(CapturedPacket &packet) {
+  pcap_pkthdr *header = nullptr;
+  const u_char *data = nullptr;
+  const int status = pcap_next_ex(handle_, &header, &data);
+  if (status == PCAP_ERROR_BREAK) return false;  // the end of the capture
+  if (status != 1) {
+    throw Failure(name_ + ": packet " + std::to_string(count_ + 1) +
+                  ": damaged capture: " + pcap_geterr(handle_));
+  }
+  packet.number = ++count_;
+  packet.time_us = int64_t{header->ts.tv_sec} * 1000000 + header->ts.tv_usec;
+  packet.link_type = link_type_;
+  packet.data = std::span<const uint8_t>(data, header->caplen);
+  return true;
+}
+
+}  // namespace zvoice::rtp

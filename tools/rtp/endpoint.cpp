@@ -1,0 +1,56 @@
+#include "rtp/endpoint.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace zvoice::rtp {
+
+std::string Endpoint::AddressString() const {
+  char text[INET6_ADDRSTRLEN] = "";
+  inet_ntop(ipv6 ? AF_INET6 : AF_INET, address.data(), text, sizeof text);
+  return text;
+}
+
+std::string Endpoint::ToString() const {
+  const std::string a = AddressString();
+  return (ipv6 ? "[" + a + "]" : a) + ":" + std::to_string(port);
+}
+
+std::optional<Endpoint> ParseAddress(std::string_view text, uint16_t port) {
+  const std::string s(text);
+  Endpoint e;
+  e.port = port;
+  if (inet_pton(AF_INET, s.c_str(), e.address.data()) == 1) return e;
+  e.ipv6 = true;
+  if (inet_pton(AF_INET6, s.c_str(), e.address.data()) == 1) return e;
+  return std::nullopt;
+}
+
+std::optional<Endpoint> ParseEndpoint(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view address = text.substr(0, colon);
+  const std::string_view port_text = text.substr(colon + 1);
+  unsigned port = 0;
+  const auto [end, error] =
+      std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (error != std::errc() || end != port_text.data() + port_text.size() || port > 65535 ||
+      port_text.empty()) {
+    return std::nullopt;
+  }
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+  }
+  return ParseAddress(address, static_cast<uint16_t>(port));
+}
+
+size_t EndpointHash::operator()(const Endpoint &e) const {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : e.address) h = (h ^ b) * 1099511628211ull;
+  h = (h ^ e.port) * 1099511628211ull;
+  return static_cast<size_t>(h ^ e.ipv6);
+}
+
+}  // namespace zvoice::rtp
