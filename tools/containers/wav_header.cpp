@@ -34,6 +34,7 @@ std::vector<uint8_t> SerializeWavHeader(const WavFormat &format, std::optional<W
   const bool ima = format.tag == kWavTagImaAdpcm;
   const uint32_t fmt_size = pcm ? 16 : ima ? 20 : 18;
   std::vector<uint8_t> out;
+  out.reserve(64);  // also keeps g++ 12 -O3 from a false stringop-overflow warning
   Append(out, "RIFF");
   AppendLe(out, 0, 4);  // filled in below
   Append(out, "WAVE");

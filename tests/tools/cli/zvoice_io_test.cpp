@@ -114,7 +114,9 @@ TEST_P(Containers, EncodeByExtensionDecodeByContent) {
   const RunResult enc = Run({"encode", "-c", c.codec, Path("in.wav"), Path(c.file)});
   ASSERT_EQ(enc.exit_status, 0) << enc.err;
   const std::vector<uint8_t> bytes = ReadBytes(Path(c.file));
-  if (c.wav_tag != 0) EXPECT_EQ(WavFormatTag(bytes), c.wav_tag);
+  if (c.wav_tag != 0) {
+    EXPECT_EQ(WavFormatTag(bytes), c.wav_tag);
+  }
   if (c.au_encoding != 0) {
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(Be32(bytes, 0), 0x2e736e64u);  // ".snd"
