@@ -299,7 +299,7 @@ void CaptureScan::Count(Flow &flow, size_t slot, const RtpPacket &packet, int64_
   if (time_us > stream.last_us) stream.last_us = time_us;
   if (observer != nullptr) {
     if (stream.statistics.received() == 1) observer->OnStream(stream);
-    observer->OnPacket(stream, packet, time_us, arrival);
+    observer->OnPacket(stream, packet, format, time_us, arrival);
   }
 }
 

@@ -41,7 +41,9 @@ class StreamObserver {
  public:
   virtual ~StreamObserver() = default;
   virtual void OnStream(const StreamInfo &stream) = 0;
-  virtual void OnPacket(const StreamInfo &stream, const RtpPacket &packet, int64_t arrival_us,
+  // `format` is that of the packet's payload type (audio, CN or events).
+  virtual void OnPacket(const StreamInfo &stream, const RtpPacket &packet,
+                        const PayloadFormat &format, int64_t arrival_us,
                         StreamStatistics::Arrival arrival) = 0;
 };
 

@@ -1,18 +1,27 @@
 // zvoice rtp: RTP streams in packet captures. `list` shows them with their
 // statistics, `extract` writes the audio of each stream (or call) as WAV,
 // `make` writes a capture of audio sent as one RTP stream.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "command_options.h"
 #include "commands.h"
 #include "common/cli_error.h"
+#include "containers/coded_sink.h"
 #include "pipeline.h"
 #include "rtp/capture_scan.h"
 #include "rtp/capture_writer.h"
+#include "rtp/extractor.h"
 #include "rtp/rtp_maker.h"
 #include "rtp/stream_report.h"
+#include "streams/byte_source.h"
+#include "streams/output_target.h"
 
 namespace zvoice {
 namespace {
@@ -37,11 +46,13 @@ void AddScanArguments(CLI::App &command, ScanArguments &args) {
   command
       .add_option("--sdp", args.sdp_files,
                   "SDP of streams whose signalling the capture lacks (a sender's SDP file)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->allow_extra_args(false);
   command
       .add_option("--decode-as", args.decode_as,
                   "decode a port's or an SSRC's RTP as CODEC: 5004=PCMA, 0x1234ABCD=G726-32")
-      ->type_name("PORT=CODEC|SSRC=CODEC");
+      ->type_name("PORT=CODEC|SSRC=CODEC")
+      ->allow_extra_args(false);  // one value per --option: CAPTURE follows
 }
 
 struct ListOptions {
@@ -88,6 +99,208 @@ void AddList(CLI::App &rtp) {
   AddScanArguments(*command, options->scan);
   command->add_flag("--json", options->json, "print JSON");
   command->callback([options] { RunList(*options); });
+}
+
+struct ExtractOptions {
+  ScanArguments scan;
+  std::string out_dir;
+  bool calls = false;
+  bool json = false;
+  std::optional<int> stream;
+  std::optional<std::string> ssrc;
+  std::optional<std::string> call;
+};
+
+uint32_t SsrcOption(const std::string &text, const char *option) {
+  const bool hex = text.starts_with("0x") || text.starts_with("0X");
+  char *end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+  if (text.empty() || *end != '\0' || value > 0xFFFFFFFFull) {
+    throw UsageError(std::string(option) + " " + text +
+                     ": expected a 32-bit number (decimal or 0x hex)");
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// An output directory that cannot take files is refused before any work.
+void CheckOutputDirectory(const std::string &dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw Failure(dir + ": not a directory (--out names the directory the WAV files go in)");
+  }
+  std::string probe = dir + "/.zvoice-probe-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) throw Failure(dir + ": cannot write files in this directory");
+  close(fd);
+  unlink(probe.c_str());
+}
+
+// A capture on standard input is kept in a temporary file, which later
+// scans read again (when there are more outputs than may be open at once).
+class SpooledInput {
+ public:
+  explicit SpooledInput(const std::string &path) : path_(path) {
+    if (path != "-") return;
+    ByteSource in(path);
+    const char *tmp = std::getenv("TMPDIR");
+    spool_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zvoice-rtp-XXXXXX";
+    const int fd = mkstemp(spool_.data());
+    if (fd < 0) throw Failure("cannot make a temporary file for standard input");
+    std::vector<uint8_t> block(1 << 16);
+    while (const size_t n = in.Read(block)) {
+      if (write(fd, block.data(), n) != static_cast<ssize_t>(n)) {
+        close(fd);
+        unlink(spool_.c_str());
+        throw Failure("cannot keep standard input in " + spool_);
+      }
+    }
+    close(fd);
+    path_ = spool_;
+  }
+  ~SpooledInput() {
+    if (!spool_.empty()) unlink(spool_.c_str());
+  }
+  SpooledInput(const SpooledInput &) = delete;
+  SpooledInput &operator=(const SpooledInput &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string spool_;
+};
+
+// Outputs one scan may hold open: the open-file limit less what zvoice
+// itself needs (standard streams, the capture, temporary files).
+size_t MostOpenOutputs() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1000;
+  return limit.rlim_cur > 24 ? static_cast<size_t>(limit.rlim_cur) - 16 : 4;
+}
+
+void RunExtract(const ExtractOptions &options) {
+  rtp::ExtractSelection selection;
+  selection.stream = options.stream;
+  if (options.ssrc) selection.ssrc = SsrcOption(*options.ssrc, "--ssrc");
+  selection.call = options.call;
+  selection.calls = options.calls;
+  const rtp::ScanOptions scan_options = options.scan.ToOptions();
+  CheckOutputDirectory(options.out_dir);
+
+  std::vector<std::unique_ptr<SpooledInput>> inputs;
+  std::vector<FileIdentity> identities;
+  for (const std::string &capture : options.scan.captures) {
+    inputs.push_back(std::make_unique<SpooledInput>(capture));
+    if (capture != "-") {
+      ByteSource bytes(capture);
+      if (auto id = bytes.identity()) identities.push_back(*id);
+    }
+  }
+  const rtp::SinkOpener opener = [&](const std::string &name, PcmFormat format) {
+    auto target = std::make_unique<OutputTarget>(options.out_dir + "/" + name, identities);
+    return OpenPcmFileSink(std::move(target), OutputType::kWav, format);
+  };
+
+  std::vector<rtp::ExtractedFile> files;
+  std::vector<rtp::ExtractedStream> streams;
+  std::vector<std::pair<int, std::string>> skipped;
+  std::optional<CliError> damage;
+  const size_t most_open = MostOpenOutputs();
+  for (size_t skip = 0;; skip += most_open) {
+    rtp::CaptureScan scan(scan_options);
+    rtp::Extractor extractor(selection, opener, most_open, skip);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      try {
+        scan.Scan(inputs[i]->path(), &extractor);
+      } catch (const CliError &e) {
+        // Everything before the damage is written; the damage is reported last.
+        const std::string name = options.scan.captures[i] == "-" ? "standard input" : "";
+        std::string message = e.what();
+        if (!name.empty() && message.starts_with(inputs[i]->path())) {
+          message = name + message.substr(inputs[i]->path().size());
+        }
+        damage = CliError(e.exit_status(), message);
+        break;
+      }
+    }
+    extractor.Finish();
+    files.insert(files.end(), extractor.files().begin(), extractor.files().end());
+    streams.insert(streams.end(), extractor.streams().begin(), extractor.streams().end());
+    if (skip == 0) skipped = extractor.skipped();
+    if (extractor.deferred() == 0) break;
+  }
+  std::sort(streams.begin(), streams.end(),
+            [](const auto &a, const auto &b) { return a.index < b.index; });
+
+  if (options.json) {
+    nlohmann::json out_files = nlohmann::json::array();
+    for (const auto &f : files) {
+      out_files.push_back({{"file", options.out_dir + "/" + f.file},
+                           {"channels", f.channels},
+                           {"rate", f.rate},
+                           {"seconds", static_cast<double>(f.frames) / f.rate}});
+    }
+    nlohmann::json out_streams = nlohmann::json::array();
+    for (const auto &s : streams) {
+      out_streams.push_back({{"index", s.index},
+                             {"file", options.out_dir + "/" + s.file},
+                             {"lost", s.lost},
+                             {"reordered", s.reordered},
+                             {"duplicated", s.duplicated},
+                             {"concealed_ms", s.concealed_ms}});
+    }
+    nlohmann::json out_skipped = nlohmann::json::array();
+    for (const auto &[index, reason] : skipped) {
+      out_skipped.push_back({{"index", index}, {"reason", reason}});
+    }
+    const nlohmann::json out = {
+        {"files", out_files}, {"streams", out_streams}, {"skipped", out_skipped}};
+    std::fputs((out.dump(2) + "\n").c_str(), stdout);
+  } else {
+    for (const auto &f : files) {
+      std::printf("wrote %s/%s: %s, %d Hz, %.2f s\n", options.out_dir.c_str(), f.file.c_str(),
+                  f.channels == 2 ? "stereo" : "mono", f.rate,
+                  static_cast<double>(f.frames) / f.rate);
+    }
+    if (!streams.empty()) {
+      std::printf("stream    lost  reordered  duplicated  concealed ms  file\n");
+      for (const auto &s : streams) {
+        std::printf("%6d  %6llu  %9llu  %10llu  %12.1f  %s\n", s.index,
+                    static_cast<unsigned long long>(s.lost),
+                    static_cast<unsigned long long>(s.reordered),
+                    static_cast<unsigned long long>(s.duplicated), s.concealed_ms, s.file.c_str());
+      }
+    }
+    for (const auto &[index, reason] : skipped) {
+      std::printf("stream %d skipped: %s\n", index, reason.c_str());
+    }
+    if (files.empty() && !damage) std::printf("no decodable RTP stream selected\n");
+  }
+  if (damage) throw *damage;
+}
+
+void AddExtract(CLI::App &rtp) {
+  auto options = std::make_shared<ExtractOptions>();
+  CLI::App *command = rtp.add_subcommand("extract", "write the audio of RTP streams as WAV");
+  command->description(
+      "Writes the audio of every decodable RTP stream of the captures into --out DIR as\n"
+      "a 16-bit WAV at the payload's clock rate, placed by RTP timestamp: reordered\n"
+      "packets put back, losses concealed, silence suppression filled with comfort\n"
+      "noise. --calls writes each SIP call as one stereo WAV (left: from the caller,\n"
+      "right: from the callee). Ends with a table of the files and, per stream, the\n"
+      "packets lost, reordered and duplicated and the milliseconds concealed.");
+  AddScanArguments(*command, options->scan);
+  command->add_option("--out", options->out_dir, "directory for the WAV files")
+      ->required()
+      ->type_name("DIR");
+  command->add_flag("--calls", options->calls, "one stereo WAV per call");
+  command->add_option("--stream", options->stream, "only stream N (from 'rtp list')")
+      ->check(CLI::Range(1, 1 << 30))
+      ->type_name("N");
+  command->add_option("--ssrc", options->ssrc, "only the streams of this SSRC")->type_name("X");
+  command->add_option("--call", options->call, "only the streams of this SIP Call-ID")
+      ->type_name("CALL-ID");
+  command->add_flag("--json", options->json, "print the closing table as JSON");
+  command->callback([options] { RunExtract(*options); });
 }
 
 struct MakeOptions {
@@ -215,6 +428,7 @@ void AddRtpCommand(CLI::App &app) {
       "'zvoice rtp make'; 'zvoice rtp COMMAND --help' describes each.");
   rtp->require_subcommand(1, 1);
   AddList(*rtp);
+  AddExtract(*rtp);
   AddMake(*rtp);
 }
 

@@ -1,0 +1,163 @@
+#include "concealment/loss_concealer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zvoice {
+namespace {
+
+int16_t Clamp(double v) {
+  return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+}
+
+}  // namespace
+
+LossConcealer::LossConcealer(int rate)
+    : min_pitch_(rate / 200),      // 5 ms: 200 Hz
+      max_pitch_(rate * 3 / 200),  // 15 ms: 66 Hz
+      window_(rate / 50),          // 20 ms
+      history_size_(3 * max_pitch_ + rate / 400),
+      step_(rate / 100),
+      silent_after_(rate * 6 / 100) {
+  history_size_ = std::max(history_size_, window_ + max_pitch_);
+  history_.assign(static_cast<size_t>(history_size_), 0);
+}
+
+void LossConcealer::Remember(int16_t sample) {
+  history_[history_at_] = sample;
+  history_at_ = (history_at_ + 1) % history_.size();
+}
+
+void LossConcealer::Received(std::span<const int16_t> samples) {
+  size_t i = 0;
+  if (in_gap_) {
+    // Overlap-add from the gap's signal into the received one; the joint
+    // grows with the gap (4 ms per 10 ms after the first), up to 10 ms.
+    const size_t extra = gap_ > static_cast<size_t>(step_)
+                             ? (gap_ - static_cast<size_t>(step_)) / static_cast<size_t>(step_) + 1
+                             : 0;
+    const size_t joint = std::min<size_t>(
+        static_cast<size_t>(overlap_) + extra * static_cast<size_t>(step_) * 4 / 10,
+        static_cast<size_t>(step_));
+    for (; i < samples.size() && i < joint; ++i) {
+      const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(joint);
+      const int16_t synthetic = Synthesize();
+      const int16_t mixed = Clamp(w * samples[i] + (1 - w) * synthetic);
+      out_.push_back(mixed);
+      Remember(mixed);
+    }
+    if (i < joint) return;  // the joint continues with the next samples
+    in_gap_ = false;
+  }
+  for (; i < samples.size(); ++i) {
+    out_.push_back(samples[i]);
+    Remember(samples[i]);
+  }
+  held_ = std::min(out_.size(), static_cast<size_t>(max_pitch_ / 4));
+}
+
+void LossConcealer::Lost(size_t count) {
+  if (count == 0) return;
+  if (!in_gap_) StartGap();
+  for (size_t i = 0; i < count; ++i) {
+    const int16_t s = Synthesize();
+    out_.push_back(s);
+    Remember(s);
+  }
+  concealed_ += count;
+  held_ = 0;
+}
+
+void LossConcealer::StartGap() {
+  const auto n = static_cast<size_t>(history_size_);
+  auto past = [&](size_t back) {  // the sample `back` samples before the gap (1: the last)
+    return static_cast<double>(history_[(history_at_ + n - back) % n]);
+  };
+  // The pitch period: the lag whose earlier stretch best matches the last
+  // 20 ms, normalised by that stretch's energy.
+  double best = -1;
+  pitch_ = max_pitch_;
+  for (int lag = min_pitch_; lag <= max_pitch_; ++lag) {
+    double correlation = 0;
+    double energy = 1;
+    for (int k = 1; k <= window_; ++k) {
+      const double lagged = past(static_cast<size_t>(k + lag));
+      correlation += past(static_cast<size_t>(k)) * lagged;
+      energy += lagged * lagged;
+    }
+    const double score = correlation / std::sqrt(energy);
+    if (score > best) {
+      best = score;
+      pitch_ = lag;
+    }
+  }
+  periods_.resize(3 * static_cast<size_t>(pitch_));
+  for (size_t k = 0; k < periods_.size(); ++k) {
+    periods_[k] = static_cast<int16_t>(past(periods_.size() - k));
+  }
+  in_gap_ = true;
+  gap_ = 0;
+  periods_used_ = 1;
+  overlap_ = std::max(1, pitch_ / 4);
+  fade_from_.clear();
+  // The first period repeated starts where the signal one period before the
+  // gap's start stood, so the last samples before the gap fade into that.
+  phase_ = 0;
+  const size_t joint = std::min({static_cast<size_t>(overlap_), held_, out_.size()});
+  const size_t p = static_cast<size_t>(pitch_);
+  const size_t first = periods_.size() - p;  // the last period in periods_
+  for (size_t i = 0; i < joint; ++i) {
+    // Output sample `joint - i` before the gap, and its counterpart one period earlier.
+    const size_t back = joint - i;
+    int16_t &real = out_[out_.size() - back];
+    const double earlier = periods_[first + p - back];
+    const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(joint);
+    real = Clamp((1 - w) * real + w * earlier);
+  }
+  // History ends with the amended samples, as the output does.
+  for (size_t i = 0; i < joint; ++i) {
+    history_[(history_at_ + n - joint + i) % n] = out_[out_.size() - joint + i];
+  }
+}
+
+int16_t LossConcealer::Synthesize() {
+  const size_t p = static_cast<size_t>(pitch_);
+  if (gap_ > 0 && gap_ % static_cast<size_t>(step_) == 0 && periods_used_ < 3 &&
+      gap_ < static_cast<size_t>(silent_after_)) {
+    // Every 10 ms one more period from further back, joined by overlap-add.
+    fade_from_.clear();
+    size_t at = phase_;
+    const size_t used = static_cast<size_t>(periods_used_) * p;
+    for (int k = 0; k < overlap_; ++k) {
+      fade_from_.push_back(periods_[periods_.size() - used + at]);
+      at = (at + 1) % used;
+    }
+    fade_at_ = 0;
+    ++periods_used_;
+    phase_ %= p;  // the same phase in the earliest period now used
+  }
+  const size_t used = static_cast<size_t>(periods_used_) * p;
+  double value = periods_[periods_.size() - used + phase_];
+  phase_ = (phase_ + 1) % used;
+  if (fade_at_ < fade_from_.size()) {
+    const double w = (static_cast<double>(fade_at_) + 0.5) / static_cast<double>(fade_from_.size());
+    value = w * value + (1 - w) * fade_from_[fade_at_];
+    ++fade_at_;
+  }
+  // Full level for 10 ms, then 20 % less per 10 ms: silent at 60 ms.
+  const double past_first = static_cast<double>(gap_) - step_;
+  const double gain = past_first <= 0 ? 1.0 : std::max(0.0, 1.0 - 0.2 * past_first / step_);
+  ++gap_;
+  return Clamp(value * gain);
+}
+
+void LossConcealer::Flush() {
+  held_ = 0;
+}
+
+void LossConcealer::Consume(size_t count) {
+  count = std::min(count, out_.size() - held_);
+  out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+}  // namespace zvoice

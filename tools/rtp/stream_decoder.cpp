@@ -1,0 +1,131 @@
+#include "rtp/stream_decoder.h"
+
+#include "rtp/stream_statistics.h"
+
+namespace zvoice::rtp {
+namespace {
+
+// More waiting packets than this are played at once whatever their age, so
+// that memory stays bounded on any input.
+constexpr size_t kMostWaiting = 4096;
+
+}  // namespace
+
+StreamDecoder::StreamDecoder(int rate, int64_t origin_us)
+    : rate_(rate), origin_us_(origin_us), concealer_(rate) {}
+
+void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, int64_t arrival_us) {
+  if (ssrc_ && *ssrc_ != packet.ssrc) {
+    PlayAll();  // a new source: a new segment with its own sequence numbers
+    any_ = false;
+    segment_ = false;
+  }
+  ssrc_ = packet.ssrc;
+  int64_t sequence = packet.sequence;
+  if (any_) {
+    sequence = highest_ + static_cast<int16_t>(static_cast<uint16_t>(
+                              packet.sequence - static_cast<uint16_t>(highest_)));
+  }
+  if (!any_ || sequence > highest_) highest_ = sequence;
+  any_ = true;
+  if ((played_ >= 0 && sequence <= played_) || waiting_.contains(sequence)) {
+    ++dropped_;  // too late to put back in order, or a duplicate
+  } else {
+    waiting_.emplace(
+        sequence, Waiting{packet.ssrc, packet.timestamp, arrival_us, format.kind, format.codec_type,
+                          std::vector<uint8_t>(packet.payload.begin(), packet.payload.end())});
+  }
+  Advance(arrival_us);
+}
+
+void StreamDecoder::Advance(int64_t now_us) {
+  while (!waiting_.empty() && (waiting_.begin()->second.arrival_us + kReorderWindowUs <= now_us ||
+                               waiting_.size() > kMostWaiting)) {
+    auto first = waiting_.begin();
+    Play(first->first, first->second);
+    waiting_.erase(first);
+  }
+}
+
+void StreamDecoder::PlayAll() {
+  for (auto &[sequence, packet] : waiting_) Play(sequence, packet);
+  waiting_.clear();
+}
+
+void StreamDecoder::Finish() {
+  PlayAll();
+  if (decoder_) {
+    samples_.clear();
+    decoder_->Flush(samples_);
+    Give(samples_);
+  }
+  concealer_.Flush();
+}
+
+void StreamDecoder::PadTo(uint64_t position) {
+  if (!waiting_.empty() || position <= position_) return;
+  samples_.assign(position - position_, 0);
+  Give(samples_);
+}
+
+void StreamDecoder::Give(std::vector<int16_t> &samples) {
+  concealer_.Received(samples);
+  position_ += samples.size();
+  samples.clear();
+}
+
+void StreamDecoder::StartSegment(const Waiting &packet) {
+  samples_.clear();
+  if (decoder_) decoder_->Reset(samples_);
+  Give(samples_);
+  const int64_t at = (packet.arrival_us - origin_us_) * rate_ / 1000000;
+  if (at > 0 && static_cast<uint64_t>(at) > position_) {
+    samples_.assign(static_cast<uint64_t>(at) - position_, 0);
+    Give(samples_);
+  }
+  next_timestamp_ = packet.timestamp;
+  segment_ = true;
+}
+
+void StreamDecoder::Play(int64_t sequence, Waiting &packet) {
+  const bool gap = played_ >= 0 && sequence > played_ + 1;
+  played_ = sequence;
+  if (packet.kind == PayloadKind::kComfortNoise) {
+    if (!packet.payload.empty()) noise_.SetLevel(packet.payload[0]);
+    return;
+  }
+  if (packet.kind != PayloadKind::kAudio) return;  // events and other formats
+  if (!decoder_ || decoder_type_ != packet.codec_type) {
+    samples_.clear();
+    if (decoder_) decoder_->Flush(samples_);
+    Give(samples_);
+    decoder_.emplace(packet.codec_type);
+    decoder_type_ = packet.codec_type;
+  }
+  if (!segment_) {
+    StartSegment(packet);
+  } else {
+    const int64_t step = static_cast<int32_t>(packet.timestamp - next_timestamp_);
+    if (step < 0 || step > int64_t{60} * rate_) {
+      StartSegment(packet);
+    } else if (step > 0) {
+      samples_.clear();
+      decoder_->Flush(samples_);
+      Give(samples_);
+      if (gap) {
+        concealer_.Lost(static_cast<size_t>(step));
+        position_ += static_cast<uint64_t>(step);
+      } else {
+        noise_.Fill(static_cast<size_t>(step), samples_);
+        Give(samples_);
+      }
+    }
+  }
+  samples_.clear();
+  if (!decoder_->Decode(packet.payload, samples_)) return;
+  Give(samples_);
+  next_timestamp_ =
+      packet.timestamp + static_cast<uint32_t>(decoder_->SamplesIn(packet.payload.size()));
+}
+
+}  // namespace zvoice::rtp
