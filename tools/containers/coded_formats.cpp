@@ -11,6 +11,12 @@ constexpr uint32_t kRate = 8000;
 // The highest sample rate a coded file may declare: the coders do not
 // depend on it, but the resampler after them does.
 constexpr uint32_t kMaxRate = 768000;
+// The most channels a coded file may declare, as many as libsndfile reads.
+constexpr uint32_t kMaxChannels = 1024;
+
+std::string ChannelsOutOfRange(uint32_t channels) {
+  return std::to_string(channels) + " channels; zvoice reads 1 to " + std::to_string(kMaxChannels);
+}
 
 bool IsIma(const Codec &codec) {
   return codec.type == ZT_VOICE_ADPCM_LEAD;
@@ -132,7 +138,9 @@ const Codec *CodecOfWav(const WavFormat &f, const std::string &name) {
     return nullptr;
   }
   const std::string what = name + ": " + TagName(tag) + " WAV: ";
-  if (f.channels == 0) throw Failure(what + "0 channels");
+  if (f.channels == 0 || f.channels > kMaxChannels) {
+    throw Failure(what + ChannelsOutOfRange(f.channels));
+  }
   if (f.rate == 0 || f.rate > kMaxRate) {
     throw Failure(what + "sample rate " + std::to_string(f.rate) + " Hz is out of range (1 to " +
                   std::to_string(kMaxRate) + ")");
@@ -194,7 +202,9 @@ const Codec *CodecOfAu(const AuHeader &h, const std::string &name) {
       return nullptr;
   }
   const std::string what = name + ": AU encoding " + std::to_string(h.encoding) + ": ";
-  if (h.channels == 0) throw Failure(what + "0 channels");
+  if (h.channels == 0 || h.channels > kMaxChannels) {
+    throw Failure(what + ChannelsOutOfRange(h.channels));
+  }
   if (h.rate == 0 || h.rate > kMaxRate) {
     throw Failure(what + "sample rate " + std::to_string(h.rate) + " Hz is out of range (1 to " +
                   std::to_string(kMaxRate) + ")");

@@ -1,6 +1,7 @@
 #include "containers/open_input.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "audio/sndfile_io.h"
 #include "common/cli_error.h"
@@ -135,7 +136,10 @@ std::string ContainerOf(std::span<const uint8_t> head) {
 }  // namespace
 
 std::unique_ptr<PcmSource> OpenInput(ByteSource &bytes, const InputOptions &options) {
-  const std::span<const uint8_t> head = bytes.Peek(12);
+  // A copy: the look-ahead moves when the readers below peek further.
+  const std::span<const uint8_t> peeked = bytes.Peek(12);
+  const std::vector<uint8_t> head_bytes(peeked.begin(), peeked.end());
+  const std::span<const uint8_t> head(head_bytes);
   if (options.raw_codec || options.pcm) {
     const std::string container = ContainerOf(head);
     if (!container.empty()) {

@@ -215,7 +215,10 @@ const InputCase kCases[] = {
      },
      "sample rate 0 Hz is out of range", 0},
     // Channel counts.
-    {"ALawNoChannels", [] { return ALawWav(0); }, "A-law WAV: 0 channels", 0},
+    {"ALawNoChannels", [] { return ALawWav(0); }, "A-law WAV: 0 channels; zvoice reads 1 to 1024",
+     0},
+    {"AuTooManyChannels", [] { return Au(kAuALaw, 0x5A564653); },
+     "AU encoding 27: 1515603539 channels; zvoice reads 1 to 1024", 0},
     {"ImaStereo",
      [] {
        Bytes b = ImaWav();
