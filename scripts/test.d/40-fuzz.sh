@@ -14,7 +14,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 build=build-fuzz
 seconds="${ZT_FUZZ_SECONDS:-60}"
-targets="${ZT_FUZZ_TARGETS:-decode encode stream}"
+targets="${ZT_FUZZ_TARGETS:-decode encode stream containers}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_BUILD_FUZZERS=ON \
