@@ -182,6 +182,29 @@ ZT_VOICE_API ZT_VOICE_RESULT ZT_VOICE_DecodeFrame(ZT_VOICE_STATE *state, const v
                                                   int16_t *pcm_out, int type,
                                                   int16_t *nsamples_out);
 
+/* ---- IMA ADPCM blocks longer than one frame -------------------------------- */
+
+/* The IMA ADPCM block of a WAV file (format tag 0x0011, one channel) is a
+ * 4-byte header (the first sample as a little-endian int16, the step index, a
+ * zero byte) followed by codes, two to a byte, the first of each pair in the
+ * low nibble: the payload of a type-35 frame, byte for byte. A block of more
+ * than 481 samples (a 256-byte block holds 505, a 2048-byte block 4089) is
+ * coded by the host in several frames on one state block:
+ *   encoding: a type-35 frame of the block's first 481 samples, then, on the
+ *   same state block, type-3 frames of the rest (multiples of 8 samples, up
+ *   to 480 each); the code bytes of each type-3 frame, which follow its two
+ *   state words, continue the block with their nibbles swapped
+ *   (b >> 4 | (b & 0x0F) << 4);
+ *   decoding: the block's first 4 + 240 bytes as the payload of a type-35
+ *   frame, then type-3 frames of up to 240 further code bytes each, nibbles
+ *   swapped, whose state words come from the decoder's block as the decode
+ *   before left it. After a decode of type 3 or 35 the block holds the last
+ *   decoded sample as `predictor`, a signed 16-bit value in its first two
+ *   bytes in the host's byte order, and its `step_index` in byte 2: payload
+ *   word 0 of the next type-3 frame is that predictor (little-endian in the
+ *   frame) and payload byte 2 that step index.
+ * A block of at most 481 samples is one type-35 frame. */
+
 #ifdef __cplusplus
 }
 #endif
