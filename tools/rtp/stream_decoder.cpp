@@ -18,8 +18,10 @@ void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, in
   if (ssrc_ && *ssrc_ != packet.ssrc) {
     PlayAll();  // a new source: a new segment with its own sequence numbers
     any_ = false;
+    played_ = -1;
     segment_ = false;
   }
+  Advance(arrival_us);  // what waited long enough plays before this packet counts
   ssrc_ = packet.ssrc;
   int64_t sequence = packet.sequence;
   if (any_) {
