@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
+#include "codecs/codec_catalog.h"
+#include "zelt_voice_engine.h"
+
+#include "identify/code_order.h"
 #include "identify/score_weights.h"
 
 namespace zvoice {
@@ -17,17 +22,48 @@ constexpr double kLeastSeconds = 2;
 constexpr size_t kSlowestRate = 2000;
 
 struct Trial {
-  explicit Trial(const Hypothesis &h) : hypothesis(&h), decoder(h) {}
+  explicit Trial(const Hypothesis &h) : hypothesis(&h), decoder(h) {
+    const Codec *codec = h.layout == SampleLayout::kCodec ? CodecOfType(h.codec_type) : nullptr;
+    if (codec && codec->family == CodecFamily::kG726)
+      codes.emplace(codec->bits_per_code, codec->msb_first);
+  }
   const Hypothesis *hypothesis;
   HypothesisDecoder decoder;
   SignalFeatures features;
+  std::optional<CodeNeighbours> codes;  // G.726 only
   std::vector<int16_t> samples;
 };
 
-double Score(const FeatureVector &features) {
-  double score = 0;
-  for (size_t i = 0; i < kFeatureCount; ++i) score += kFeatureWeights[i] * features[i];
-  return score;
+template <size_t N>
+double WeightedSum(const std::array<double, N> &weights, const std::array<double, N> &values) {
+  double sum = 0;
+  for (size_t i = 0; i < N; ++i) sum += weights[i] * values[i];
+  return sum;
+}
+
+// The G.726 hypothesis of the same rate in the other bit order.
+const Trial *Twin(const std::vector<std::unique_ptr<Trial>> &trials, const Trial &trial) {
+  if (!trial.codes) return nullptr;
+  const int type = trial.hypothesis->codec_type ^ ZT_VOICE_VARIANT;
+  for (const auto &other : trials) {
+    if (other->hypothesis->codec_type == type) return other.get();
+  }
+  return nullptr;
+}
+
+// Shares of zero bytes and of printable text, and the entropy of the byte
+// values in bits (8 for random bytes).
+ByteMeasures MeasureBytes(std::span<const uint8_t> bytes) {
+  std::array<double, 256> counts{};
+  for (uint8_t b : bytes) counts[b] += 1;
+  double printable = counts['\n'] + counts['\r'] + counts['\t'];
+  for (int c = 0x20; c < 0x7F; ++c) printable += counts[static_cast<size_t>(c)];
+  const double total = std::max<double>(1, static_cast<double>(bytes.size()));
+  double entropy = 0;
+  for (double n : counts) {
+    if (n > 0) entropy -= n / total * std::log2(n / total);
+  }
+  return {counts[0] / total, printable / total, entropy};
 }
 
 // Feeds second `second` of the excerpt to a trial: in a contiguous excerpt
@@ -49,6 +85,8 @@ void FeedSecond(const Excerpt &excerpt, size_t second, double seconds, Trial &tr
   trial.decoder.Decode(std::span<const uint8_t>(excerpt.bytes).subspan(start, end - start),
                        trial.samples);
   trial.features.Add(trial.samples);
+  if (trial.codes)
+    trial.codes->Add(std::span<const uint8_t>(excerpt.bytes).subspan(start, end - start));
 }
 
 // Ranks the trials: hypotheses that decoded to the same samples merged into
@@ -59,8 +97,9 @@ void Rank(const std::vector<std::unique_ptr<Trial>> &trials, Identification &res
   for (const auto &trial : trials) {
     const SignalFeatures &features = trial->features;
     const auto same = std::find_if(kept.begin(), kept.end(), [&](const SignalFeatures *other) {
-      return other->samples() == features.samples() &&
-             other->fingerprint() == features.fingerprint();
+      return (other->silent() && features.silent()) ||
+             (other->samples() == features.samples() &&
+              other->fingerprint() == features.fingerprint());
     });
     if (same != kept.end()) {
       result.candidates[static_cast<size_t>(same - kept.begin())].same_as.push_back(
@@ -68,20 +107,27 @@ void Rank(const std::vector<std::unique_ptr<Trial>> &trials, Identification &res
       continue;
     }
     kept.push_back(&features);
-    const FeatureVector measures = features.Features();
+    Measures measures{};
+    const FeatureVector signal = features.Features();
+    std::copy(signal.begin(), signal.end(), measures.begin());
+    if (const Trial *twin = Twin(trials, *trial))
+      measures[kFeatureCount] =
+          trial->codes->MutualInformation() - twin->codes->MutualInformation();
     result.candidates.push_back({trial->hypothesis,
                                  {},
-                                 Score(measures),
+                                 WeightedSum(kMeasureWeights, measures),
                                  0,
                                  static_cast<double>(features.samples()) / 8000,
                                  measures});
   }
-  double top = kUnknownScore;
+  const double unknown_score =
+      kUnknownScore + WeightedSum(kByteMeasureWeights, result.byte_measures);
+  double top = unknown_score;
   for (const Candidate &c : result.candidates) top = std::max(top, c.score);
-  double total = std::exp(kUnknownScore - top);
+  double total = std::exp(unknown_score - top);
   for (const Candidate &c : result.candidates) total += std::exp(c.score - top);
   for (Candidate &c : result.candidates) c.confidence = std::exp(c.score - top) / total;
-  result.unknown_confidence = std::exp(kUnknownScore - top) / total;
+  result.unknown_confidence = std::exp(unknown_score - top) / total;
   std::stable_sort(result.candidates.begin(), result.candidates.end(),
                    [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
   result.unknown = result.candidates.empty() ||
@@ -89,6 +135,27 @@ void Rank(const std::vector<std::unique_ptr<Trial>> &trials, Identification &res
 }
 
 }  // namespace
+
+std::span<const char *const> MeasureNames() {
+  static constexpr std::array<const char *, kMeasureCount> kNames = [] {
+    std::array<const char *, kMeasureCount> names{};
+    names[kFeatureCount] = "order_evidence_bits";
+    return names;
+  }();
+  static const std::array<const char *, kMeasureCount> kAll = [] {
+    std::array<const char *, kMeasureCount> names = kNames;
+    const auto signal = FeatureNames();
+    std::copy(signal.begin(), signal.end(), names.begin());
+    return names;
+  }();
+  return kAll;
+}
+
+std::span<const char *const> ByteMeasureNames() {
+  static constexpr std::array<const char *, kByteMeasureCount> kNames{
+      "zero_bytes", "printable_bytes", "byte_entropy_bits"};
+  return kNames;
+}
 
 Identification Identify(const Excerpt &excerpt, std::optional<double> seconds) {
   Identification result;
@@ -99,6 +166,7 @@ Identification Identify(const Excerpt &excerpt, std::optional<double> seconds) {
   std::vector<std::unique_ptr<Trial>> trials;
   for (const Hypothesis &h : AllHypotheses()) trials.push_back(std::make_unique<Trial>(h));
   const double limit = seconds.value_or(kDefaultSeconds);
+  result.byte_measures = MeasureBytes(excerpt.bytes);
   const size_t last = static_cast<size_t>(std::ceil(limit));
   for (size_t second = 0; second < last; ++second) {
     for (auto &trial : trials) FeedSecond(excerpt, second, limit, *trial);

@@ -2,11 +2,15 @@
 // named from its magic with certainty. Headerless bytes are decoded under
 // every hypothesis (hypotheses.h) through the library, each decoded signal
 // is measured (signal_features.h), and the measures are weighed into a score
-// per hypothesis (score_weights.h); a softmax over the scores and that of
-// "none of them" gives each hypothesis its probability of being the right one.
+// per hypothesis (score_weights.h), with the evidence of the code words' bit
+// order for G.726 (code_order.h). "None of them" is scored from statistics of
+// the bytes themselves. A softmax over the scores gives each hypothesis, and
+// "none of them", its probability of being the right answer.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,17 @@
 
 namespace zvoice {
 
+// What the scorer weighs for each hypothesis: the measures of its decoded
+// signal and the evidence of its bit order (code_order.h; 0 but for G.726).
+inline constexpr size_t kMeasureCount = kFeatureCount + 1;
+using Measures = std::array<double, kMeasureCount>;
+std::span<const char *const> MeasureNames();
+
+// What the scorer weighs for "none of them": statistics of the bytes.
+inline constexpr size_t kByteMeasureCount = 3;
+using ByteMeasures = std::array<double, kByteMeasureCount>;
+std::span<const char *const> ByteMeasureNames();
+
 struct Candidate {
   const Hypothesis *hypothesis;
   // Further hypotheses that decode the examined bytes to the very same
@@ -25,7 +40,7 @@ struct Candidate {
   double score;
   double confidence;  // 0 to 1
   double seconds;     // audio examined under this hypothesis
-  FeatureVector features;
+  Measures measures;
 };
 
 struct Identification {
@@ -33,6 +48,7 @@ struct Identification {
   std::optional<HeadedFormat> headed;  // set: a headed file, certain; no candidates
   std::vector<Candidate> candidates;   // best first
   double unknown_confidence = 0;       // that the bytes are none of the hypotheses
+  ByteMeasures byte_measures{};        // of the bytes examined
   bool unknown = false;                // the verdict: no hypothesis is plausible
   uint64_t bytes_examined = 0;
 };

@@ -100,14 +100,18 @@ nlohmann::json JsonReport(const Identification &result, const std::string &path,
   }
   json["unknown_confidence"] = result.unknown_confidence;
   json["bytes_examined"] = result.bytes_examined;
+  nlohmann::json byte_measures;
+  for (size_t k = 0; k < kByteMeasureCount; ++k)
+    byte_measures[ByteMeasureNames()[k]] = result.byte_measures[k];
+  json["byte_measures"] = byte_measures;
   nlohmann::json candidates = nlohmann::json::array();
-  const auto names = FeatureNames();
+  const auto names = MeasureNames();
   for (size_t i = 0; i < std::min(top, result.candidates.size()); ++i) {
     const Candidate &c = result.candidates[i];
     nlohmann::json same = nlohmann::json::array();
     for (const Hypothesis *h : c.same_as) same.push_back(h->name);
     nlohmann::json measures;
-    for (size_t k = 0; k < kFeatureCount; ++k) measures[names[k]] = c.features[k];
+    for (size_t k = 0; k < kMeasureCount; ++k) measures[names[k]] = c.measures[k];
     candidates.push_back({{"name", c.hypothesis->name},
                           {"description", c.hypothesis->description},
                           {"same_as", same},

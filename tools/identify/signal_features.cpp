@@ -36,8 +36,8 @@ double ResidualShare(const std::array<double, kOrder + 1> &r) {
 
 std::span<const char *const> FeatureNames() {
   static constexpr std::array<const char *, kFeatureCount> kNames{
-      "gain_db",         "frame_gain_db", "tilt",    "level_db", "loudness_db",
-      "level_spread_db", "offset_db",     "clipped", "active",   "high_band_db"};
+      "gain_db",   "frame_gain_db", "tilt",   "level_db",     "loudness_db", "level_spread_db",
+      "offset_db", "clipped",       "active", "high_band_db", "peak_gain_db"};
   return kNames;
 }
 
@@ -47,6 +47,7 @@ void SignalFeatures::Add(std::span<const int16_t> samples) {
     uint64_t h = 1469598103934665603ull ^ samples_;
     h = (h ^ static_cast<uint16_t>(s)) * 1099511628211ull;
     fingerprint_ += h * 0x9E3779B97F4A7C15ull;
+    silent_ = silent_ && s == 0;
     ++samples_;
   }
   for (size_t start = 0; start + kFrameSamples <= samples.size(); start += kFrameSamples)
@@ -78,6 +79,7 @@ void SignalFeatures::AddFrame(std::span<const int16_t> frame) {
   energy_ += r[0];
   residual_ += r[0] * residual;
   gain_db_ += -10 * std::log10(residual);
+  frame_gains_db_.push_back(-10 * std::log10(residual));
   level_db_ += level_db;
   level_db_squares_ += level_db * level_db;
   tilt_ += r[1] / r[0];
@@ -89,6 +91,16 @@ void SignalFeatures::AddFrame(std::span<const int16_t> frame) {
     curvature += d * d;
   }
   high_band_ += curvature;
+}
+
+// The prediction gain that a tenth of the active frames reach: clean
+// steady sounds reach high, a decoding's error noise caps it.
+double SignalFeatures::PeakGainDb() const {
+  if (frame_gains_db_.empty()) return 0;
+  std::vector<double> gains = frame_gains_db_;
+  const auto tenth = gains.begin() + static_cast<std::ptrdiff_t>(gains.size() * 9 / 10);
+  std::nth_element(gains.begin(), tenth, gains.end());
+  return *tenth;
 }
 
 FeatureVector SignalFeatures::Features() const {
@@ -108,6 +120,7 @@ FeatureVector SignalFeatures::Features() const {
       clipped_ / std::max(1.0, frames_ * kFrameSamples),
       active_frames_ / frames,
       active_frames_ > 0 ? 10 * std::log10(high_band_ / energy_ + 1e-6) : 0,
+      PeakGainDb(),
   };
 }
 

@@ -8,11 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zvoice {
 
 // The measures the scorer weighs, one value each (see FeatureNames()).
-inline constexpr size_t kFeatureCount = 10;
+inline constexpr size_t kFeatureCount = 11;
 using FeatureVector = std::array<double, kFeatureCount>;
 
 std::span<const char *const> FeatureNames();
@@ -29,12 +30,18 @@ class SignalFeatures {
   // A fingerprint of the samples and their positions, to tell hypotheses
   // apart that decode these bytes to the very same signal.
   uint64_t fingerprint() const { return fingerprint_; }
+  // True when every sample so far was 0: digital silence, the same under
+  // several hypotheses whatever their sample counts.
+  bool silent() const { return silent_; }
 
  private:
   void AddFrame(std::span<const int16_t> frame);
+  double PeakGainDb() const;
 
   uint64_t samples_ = 0;
   uint64_t fingerprint_ = 0;
+  bool silent_ = true;
+  std::vector<double> frame_gains_db_;  // of the active frames
   double frames_ = 0;
   double active_frames_ = 0;
   double energy_ = 0;            // mean-removed energy of the active frames
