@@ -31,11 +31,11 @@ void LossConcealer::Remember(int16_t sample) {
 void LossConcealer::Received(std::span<const int16_t> samples) {
   size_t i = 0;
   if (in_gap_) {
-    // Overlap-add from the gap's signal into the received one; the joint
-    // grows with the gap (4 ms per 10 ms after the first), up to 10 ms.
-    const size_t extra = gap_ > static_cast<size_t>(step_)
-                             ? (gap_ - static_cast<size_t>(step_)) / static_cast<size_t>(step_) + 1
-                             : 0;
+    // Overlap-add from the gap's signal into the received one over a
+    // quarter period; after gaps longer than 20 ms, whose end is faded, the
+    // joint grows by 4 ms per 10 ms, up to 10 ms, for a gentler return.
+    const size_t tens = (gap_ - 1) / static_cast<size_t>(step_);  // whole 10 ms after the first
+    const size_t extra = tens > 1 ? tens - 1 : 0;
     const size_t joint = std::min<size_t>(
         static_cast<size_t>(overlap_) + extra * static_cast<size_t>(step_) * 4 / 10,
         static_cast<size_t>(step_));
@@ -110,7 +110,7 @@ void LossConcealer::StartGap() {
     // Output sample `joint - i` before the gap, and its counterpart one period earlier.
     const size_t back = joint - i;
     int16_t &real = out_[out_.size() - back];
-    const double earlier = periods_[first + p - back];
+    const double earlier = periods_[first - back];
     const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(joint);
     real = Clamp((1 - w) * real + w * earlier);
   }
