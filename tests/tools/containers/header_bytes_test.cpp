@@ -256,14 +256,18 @@ TEST(PipeHeaders, CarryLengthUnknown) {
 
   // Read back: everything to the end; a .zvf of unknown length keeps every
   // frame, the last one's padding included.
-  for (const auto &[type, codec, expected] :
-       {std::tuple{OutputType::kWav, "ima", size_t{1234}},
-        std::tuple{OutputType::kAu, "g726-32", size_t{1234}},
-        std::tuple{OutputType::kWav, "g726-24", size_t{1234}},
-        std::tuple{OutputType::kZvf, "g711a", size_t{1280}}}) {
-    SCOPED_TRACE(std::string(codec) + " " + OutputTypeName(type));
+  struct Piped {
+    OutputType type;
+    const char *codec;
+    size_t expected;
+  };
+  for (const Piped &p :
+       {Piped{OutputType::kWav, "ima", 1234}, Piped{OutputType::kAu, "g726-32", 1234},
+        Piped{OutputType::kWav, "g726-24", 1234}, Piped{OutputType::kZvf, "g711a", 1280}}) {
+    SCOPED_TRACE(std::string(p.codec) + " " + OutputTypeName(p.type));
+    const size_t expected = p.expected;
     const Bytes file = ThroughFifo(
-        dir, [&](const std::string &fifo) { WriteCoded(fifo, type, Named(codec), pcm); });
+        dir, [&](const std::string &fifo) { WriteCoded(fifo, p.type, Named(p.codec), pcm); });
     WriteBytes(dir.Path("piped"), file);
     const ReadResult read = ReadInput(dir.Path("piped"));
     EXPECT_EQ(read.error, "");
