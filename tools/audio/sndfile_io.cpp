@@ -167,7 +167,15 @@ std::unique_ptr<PcmSource> OpenSndfileSource(ByteSource &bytes) {
   }
   SF_INFO info{};
   SNDFILE *file = sf_open_fd(bytes.DetachAsFd(), SFM_READ, &info, SF_TRUE);
-  if (file == nullptr) throw ReadFailure(bytes.name(), sf_strerror(nullptr));
+  if (file == nullptr) {
+    const std::string why = sf_strerror(nullptr);
+    // Headerless input has no format to recognise: say how to describe it.
+    const bool unknown = why.find("not recognised") != std::string::npos;
+    throw ReadFailure(bytes.name(), unknown ? Trimmed(why) +
+                                                  "; for a headerless payload give --raw -c CODEC, "
+                                                  "for headerless PCM --pcm FORMAT"
+                                            : why);
+  }
   auto source = std::make_unique<SndfileSource>(file, info, bytes.name(), regular);
   if (info.samplerate <= 0 || info.channels <= 0) throw ReadFailure(bytes.name(), "no audio in it");
   const int major = info.format & SF_FORMAT_TYPEMASK;

@@ -18,7 +18,7 @@ struct ConvertOptions {
 };
 
 void RunConvert(const ConvertOptions &options) {
-  const OutputType output_type = ChooseOutputType(options.output, options.type, PcmOutputTypes());
+  const OutputType output_type = OutputTypeFor(options.output, options.type, PcmOutputTypes());
   ByteSource bytes(options.input);
   auto target = OpenOutput(options.output, bytes);
   CodecInput input(OpenInput(bytes, options.pcm.ToInputOptions()));

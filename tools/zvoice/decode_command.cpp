@@ -37,7 +37,7 @@ void RunDecode(const DecodeOptions &options) {
   } else if (!options.codec.empty()) {
     throw UsageError("-c applies to --raw only: .zvf, WAV and AU files name their codec");
   }
-  const OutputType output_type = ChooseOutputType(options.output, options.type, PcmOutputTypes());
+  const OutputType output_type = OutputTypeFor(options.output, options.type, PcmOutputTypes());
 
   ByteSource bytes(options.input);
   auto target = OpenOutput(options.output, bytes);

@@ -37,7 +37,7 @@ void RunEncode(const EncodeOptions &options) {
   const int frame_samples = FrameSamples(options, codec);
   const std::optional<std::string> type =
       options.raw ? std::optional<std::string>("raw") : options.type;
-  const OutputType output_type = ChooseOutputType(options.output, type, CodedOutputTypes(), &codec);
+  const OutputType output_type = OutputTypeFor(options.output, type, CodedOutputTypes(), &codec);
   if (!ContainerHolds(output_type, codec)) {
     throw UsageError(std::string(OutputTypeName(output_type)) + " cannot hold " + codec.name +
                      "; it goes in " + ContainersFor(codec));

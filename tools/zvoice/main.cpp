@@ -65,13 +65,20 @@ int main(int argc, char **argv) {
     std::fputs(app.help().c_str(), stderr);
     return zvoice::kExitUsage;
   }
+  const std::string first = argv[1];
+  const auto named = [&](const CLI::App *command) { return command->check_name(first); };
+  if (!first.starts_with('-') && app.get_subcommands(named).empty()) {
+    std::fprintf(stderr, "zvoice: unknown command '%s'; 'zvoice --help' lists them\n",
+                 first.c_str());
+    return zvoice::kExitUsage;
+  }
   try {
     app.parse(argc, argv);
     return 0;
   } catch (const CLI::CallForHelp &) {
     const CLI::App *command = &app;
     for (const CLI::App *sub : app.get_subcommands()) command = sub;
-    std::fputs(command->help().c_str(), stdout);
+    std::fputs(command == &app ? app.help().c_str() : command->help("zvoice").c_str(), stdout);
     return 0;
   } catch (const CLI::ParseError &e) {
     return CommandLineError(app, e);

@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #include "audio/sndfile_io.h"
@@ -24,6 +25,15 @@ void PumpBlocks(Source &from, PcmSink &sink) {
 }
 
 }  // namespace
+
+OutputType OutputTypeFor(const std::string &path, const std::optional<std::string> &type_option,
+                         std::span<const OutputType> allowed, const Codec *codec) {
+  std::error_code error;
+  if (path != "-" && std::filesystem::is_directory(path, error)) {
+    throw Failure("cannot write '" + path + "': Is a directory");
+  }
+  return ChooseOutputType(path, type_option, allowed, codec);
+}
 
 std::unique_ptr<OutputTarget> OpenOutput(const std::string &path, const ByteSource &bytes) {
   std::vector<FileIdentity> inputs;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "audio/codec_input.h"
@@ -18,6 +20,11 @@ namespace zvoice {
 
 // Samples moved per block: whole frames of any channel count up to 64.
 inline constexpr size_t kBlockSamples = 8 * 960;
+
+// The type to write `path` in (containers/output_type.h), after refusing a
+// directory with the failure a write would give, before anything else.
+OutputType OutputTypeFor(const std::string &path, const std::optional<std::string> &type_option,
+                         std::span<const OutputType> allowed, const Codec *codec = nullptr);
 
 // Opens the output at `path`, refused when it is the input `bytes` reads.
 std::unique_ptr<OutputTarget> OpenOutput(const std::string &path, const ByteSource &bytes);

@@ -299,13 +299,13 @@ TEST_F(Zvoice, ReportsEachFaultOnOneLine) {
        {"excludes"},
        -1},
       {{"encode", "-c", "g711a", "--frame-ms", "x", in, out}, 2, {"--frame-ms", "x"}, -1},
-      {{"encode", "--raw", "-c", "35", in, out}, 2, {"adpcm-lead", "goes in zvf, wav"}, -1},
+      {{"encode", "--raw", "-c", "35", in, out}, 2, {"adpcm-lead", "goes in wav, zvf"}, -1},
       {{"decode", "--raw", "-c", "adpcm", Path("good.zvf"), wav}, 2, {"no raw form"}, -1},
       {{"decode", "--raw", Path("good.zvf"), wav}, 2, {"needs -c"}, -1},
       {{"decode", Path("absent.zvf"), wav}, 1, {"absent.zvf", "No such file"}, -1},
-      {{"decode", Path("magic.zvf"), wav}, 1, {"magic.zvf", "not a zvoice stream file"}, -1},
+      {{"decode", Path("magic.zvf"), wav}, 1, {"magic.zvf", "not recognised", "--raw"}, -1},
       {{"decode", Path("version.zvf"), wav}, 1, {"version.zvf", "version 2"}, -1},
-      {{"info", Path("magic.zvf")}, 1, {"magic.zvf", "not a zvoice stream file"}, -1},
+      {{"info", Path("magic.zvf")}, 1, {"magic.zvf", "not recognised"}, -1},
       {{"decode", Path("kind.zvf"), wav},
        1,
        {"kind.zvf: frame 1 at byte 184", "ZT_ERR_VOICE_DEC_HEADER"},
@@ -322,8 +322,8 @@ TEST_F(Zvoice, ReportsEachFaultOnOneLine) {
       {{"decode", Path("extra.zvf"), wav}, 1, {"extra.zvf: byte 840", "after the last frame"}, 5},
       {{"info", Path("truncated.zvf")}, 1, {"truncated.zvf: frame 2 at byte 348"}, -1},
       {{"convert", Path("absent.wav"), wav}, 1, {"absent.wav"}, -1},
-      {{"transcode"}, 2, {"transcode"}, -1},
-      {{"encode", "--bogus"}, 2, {"--bogus"}, -1},
+      {{"transcode"}, 2, {"unknown command 'transcode'"}, -1},
+      {{"encode", "--bogus", "-c", "g711a", in, out}, 2, {"--bogus"}, -1},
   };
   for (const Case &c : cases) {
     std::string line;
