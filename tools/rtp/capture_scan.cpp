@@ -41,7 +41,8 @@ struct CaptureScan::Flow {
   const Call *call = nullptr;
   bool from_caller = true;
   bool encrypted = false;
-  const SdpMedia *media = nullptr;  // the signalled description of this flow
+  const SdpMedia *media = nullptr;         // the signalled description of this flow
+  const SdpMedia *sender_media = nullptr;  // the sender's own, for payload types it alone maps
   const PayloadFormat *decode_as = nullptr;
   bool known = false;  // RTP by signalling, --sdp, --decode-as or a stream found here
   struct Stream {
@@ -190,15 +191,19 @@ void CaptureScan::Bind(Flow &flow) {
   if (flow.generation == generation_) return;
   flow.generation = generation_;
   flow.media = nullptr;
+  flow.sender_media = nullptr;
   flow.call = nullptr;
-  if (auto it = parties_.find(flow.destination); it != parties_.end()) {
-    flow.media = it->second.media;
-    flow.call = it->second.call;
-    flow.from_caller = !it->second.caller;  // sent to the caller: from the other party
-  } else if (auto from = parties_.find(flow.source); from != parties_.end()) {
-    flow.media = from->second.media;
+  const auto to = parties_.find(flow.destination);
+  const auto from = parties_.find(flow.source);
+  if (from != parties_.end()) {
+    flow.media = flow.sender_media = from->second.media;
     flow.call = from->second.call;
     flow.from_caller = from->second.caller;
+  }
+  if (to != parties_.end()) {
+    flow.media = to->second.media;
+    flow.call = to->second.call;
+    flow.from_caller = !to->second.caller;  // sent to the caller: from the other party
   }
   if (flow.media == nullptr) {
     for (const SdpMedia &m : options_.sdp) {
@@ -222,8 +227,9 @@ void CaptureScan::Bind(Flow &flow) {
 
 PayloadFormat CaptureScan::FormatOf(const Flow &flow, uint32_t ssrc, int payload_type) const {
   PayloadFormat format = StaticPayloadFormat(payload_type);
-  if (flow.media != nullptr) {
-    if (auto it = flow.media->formats.find(payload_type); it != flow.media->formats.end()) {
+  for (const SdpMedia *media : {flow.sender_media, flow.media}) {
+    if (media == nullptr) continue;
+    if (auto it = media->formats.find(payload_type); it != media->formats.end()) {
       format = it->second;
     }
   }

@@ -11,7 +11,7 @@ std::string SafeName(const std::string &text) {
   std::string name;
   for (char c : text) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_' || (c == '.' && !name.empty());
+                      c == '-' || c == '_';
     name += safe ? c : '_';
     if (name.size() == 48) break;
   }
@@ -86,7 +86,22 @@ void Extractor::OnStream(const StreamInfo &s) {
                    "-" + ssrc + ".wav";
       made->left = std::make_unique<StreamDecoder>(made->rate, s.first_us);
     }
-    made->sink = opener_(made->file, PcmFormat{made->rate, as_call ? 2 : 1});
+    try {
+      made->sink = opener_(made->file, PcmFormat{made->rate, as_call ? 2 : 1});
+    } catch (const std::exception &) {
+      // Out of descriptors or of the program's room for temporary files:
+      // this output and the ones after it go to a later scan, which starts
+      // with it. With nothing open, the failure is real.
+      if (open_ == 0) throw;
+      most_open_ = ordinal - skip_;
+      ++deferred_;
+      if (as_call) {
+        outputs_.push_back(std::make_unique<Output>());
+        by_call_[static_cast<size_t>(s.call->index)] = outputs_.back().get();
+      }
+      return;
+    }
+    ++open_;
     outputs_.push_back(std::move(made));
     output = outputs_.back().get();
     if (as_call) by_call_[static_cast<size_t>(s.call->index)] = output;

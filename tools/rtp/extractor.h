@@ -48,8 +48,8 @@ struct ExtractedFile {
   uint64_t frames = 0;
 };
 
-// A file name from any text: letters, digits, '-', '_' and '.' kept (no
-// leading '.'), anything else '_', at most 48 characters.
+// A file name part from any text: letters, digits, '-' and '_' kept,
+// anything else '_', at most 48 characters.
 std::string SafeName(const std::string &text);
 
 class Extractor : public StreamObserver {
@@ -66,8 +66,10 @@ class Extractor : public StreamObserver {
   // Completes every output of this scan (also after damage in a capture).
   void Finish();
 
-  // Outputs found but left for a later scan.
+  // Outputs found but left for a later scan, and how many this scan wrote
+  // (the next scan skips them too).
   size_t deferred() const { return deferred_; }
+  size_t written() const { return open_; }
   const std::vector<ExtractedFile> &files() const { return files_; }
   // The streams written, in index order once Finish() has run.
   const std::vector<ExtractedStream> &streams() const { return streams_; }
@@ -84,6 +86,7 @@ class Extractor : public StreamObserver {
   size_t most_open_;
   size_t skip_;
   size_t found_ = 0;  // outputs found so far in this scan
+  size_t open_ = 0;   // outputs this scan writes
   size_t deferred_ = 0;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<Output *> by_call_;    // indexed by call index

@@ -205,7 +205,7 @@ void RunExtract(const ExtractOptions &options) {
   std::vector<std::pair<int, std::string>> skipped;
   std::optional<CliError> damage;
   const size_t most_open = MostOpenOutputs();
-  for (size_t skip = 0;; skip += most_open) {
+  for (size_t skip = 0;;) {
     rtp::CaptureScan scan(scan_options);
     rtp::Extractor extractor(selection, opener, most_open, skip);
     for (size_t i = 0; i < inputs.size(); ++i) {
@@ -227,6 +227,7 @@ void RunExtract(const ExtractOptions &options) {
     streams.insert(streams.end(), extractor.streams().begin(), extractor.streams().end());
     if (skip == 0) skipped = extractor.skipped();
     if (extractor.deferred() == 0) break;
+    skip += extractor.written();
   }
   std::sort(streams.begin(), streams.end(),
             [](const auto &a, const auto &b) { return a.index < b.index; });
@@ -381,9 +382,11 @@ void AddMake(CLI::App &rtp) {
       "BYE). --loss, --reorder and --jitter impair the stream reproducibly from --seed.");
   command->add_option("INPUT", options->input, "audio to send, or '-'")->required();
   command->add_option("OUTPUT", options->output, "capture to write (pcap), or '-'")->required();
-  AddCodecOption(*command, options->codec,
-                 "PCMA, PCMU, DVI4, G726-16..40, AAL2-G726-16..40 (or zvoice's names)");
-  command->get_option("--codec")->required();
+  command
+      ->add_option("-c,--codec", options->codec,
+                   "PCMA, PCMU, DVI4, G726-16..40, AAL2-G726-16..40 (or zvoice's names)")
+      ->required()
+      ->type_name("CODEC");
   command->add_option("--ptime", options->ptime, "packet time in ms (default 20)")
       ->check(CLI::Range(1, 1000))
       ->type_name("MS");
