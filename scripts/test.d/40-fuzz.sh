@@ -27,6 +27,7 @@ max_len() {
   case "$1" in
     decode) echo 640 ;;
     encode) echo 1100 ;;
+    rtp) echo 16384 ;;
     *) echo 8192 ;;
   esac
 }

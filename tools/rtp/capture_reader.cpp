@@ -17,6 +17,16 @@ CaptureReader::CaptureReader(const std::string &path)
   link_type_ = pcap_datalink(handle_);
 }
 
+CaptureReader::CaptureReader(FILE *stream, const std::string &name) : name_(name) {
+  char error[PCAP_ERRBUF_SIZE] = "";
+  handle_ = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_MICRO, error);
+  if (handle_ == nullptr) {
+    std::fclose(stream);
+    throw Failure(name_ + ": not a readable pcap or pcapng capture: " + error);
+  }
+  link_type_ = pcap_datalink(handle_);
+}
+
 CaptureReader::~CaptureReader() {
   if (handle_ != nullptr) pcap_close(handle_);
 }

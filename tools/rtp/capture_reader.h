@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -22,6 +23,8 @@ class CaptureReader {
   // Throws a failure naming the file when it cannot be opened or is not a
   // capture libpcap reads.
   explicit CaptureReader(const std::string &path);
+  // Reads an open stream (which the reader closes), named `name` in messages.
+  CaptureReader(FILE *stream, const std::string &name);
   ~CaptureReader();
   CaptureReader(const CaptureReader &) = delete;
   CaptureReader &operator=(const CaptureReader &) = delete;

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "common/cli_error.h"
-#include "rtp/capture_reader.h"
 #include "rtp/net_bytes.h"
 
 namespace zvoice::rtp {
@@ -97,6 +96,10 @@ std::vector<SdpMedia> ReadSdpFile(const std::string &path) {
 
 void CaptureScan::Scan(const std::string &path, StreamObserver *observer) {
   CaptureReader reader(path);
+  Scan(reader, observer);
+}
+
+void CaptureScan::Scan(CaptureReader &reader, StreamObserver *observer) {
   CapturedPacket packet;
   Datagram datagram;
   bool checked = false;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rtp/capture_reader.h"
 #include "rtp/endpoint.h"
 #include "rtp/packet_layers.h"
 #include "rtp/rtp_packet.h"
@@ -55,6 +56,7 @@ class CaptureScan {
   // Reads a whole capture ("-" for standard input). A damaged capture throws
   // a failure naming it and the packet after every packet before it.
   void Scan(const std::string &path, StreamObserver *observer = nullptr);
+  void Scan(CaptureReader &reader, StreamObserver *observer = nullptr);
 
   const std::vector<std::unique_ptr<StreamInfo>> &streams() const { return streams_; }
   const std::deque<Call> &calls() const { return calls_; }
@@ -62,11 +64,9 @@ class CaptureScan {
   // RTP-like packets on RTP flows whose headers are damaged, stream or not.
   uint64_t malformed() const { return malformed_; }
 
-  // Handles one decoded datagram (exposed for the fuzz target).
+ private:
   void OnDatagram(const Datagram &datagram, int64_t time_us, uint64_t number,
                   StreamObserver *observer);
-
- private:
   struct Party {
     const Call *call = nullptr;
     bool caller = true;
