@@ -20,7 +20,7 @@ std::string ShellQuoted(const std::string &path) {
 
 std::string Percent(double share) {
   char text[16];
-  std::snprintf(text, sizeof text, "%3.0f %%", std::floor(share * 100));
+  std::snprintf(text, sizeof text, "%.0f %%", std::floor(share * 100));
   return text;
 }
 
