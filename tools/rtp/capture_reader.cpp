@@ -12,8 +12,12 @@ CaptureReader::CaptureReader(const std::string &path)
   // libpcap reads standard input itself for "-".
   handle_ =
       pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_MICRO, error);
-  if (handle_ == nullptr)
-    throw Failure(name_ + ": not a readable pcap or pcapng capture: " + error);
+  if (handle_ == nullptr) {
+    // libpcap's message may start with the path again.
+    std::string reason = error;
+    if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+    throw Failure(name_ + ": not a readable pcap or pcapng capture: " + reason);
+  }
   link_type_ = pcap_datalink(handle_);
 }
 

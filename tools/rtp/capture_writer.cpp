@@ -25,10 +25,12 @@ uint16_t Fold(uint32_t sum) {
   return static_cast<uint16_t>(~sum);
 }
 
-std::vector<uint8_t> Ethernet(bool ipv6) {
-  std::vector<uint8_t> frame = {0x02, 0, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0x01};
-  frame.push_back(ipv6 ? 0x86 : 0x08);
-  frame.push_back(ipv6 ? 0xDD : 0x00);
+// An Ethernet frame with room for `ip_bytes` of IP packet after the header.
+std::vector<uint8_t> EthernetFrame(bool ipv6, size_t ip_bytes) {
+  std::vector<uint8_t> frame(14 + ip_bytes);
+  static constexpr uint8_t kMacs[12] = {0x02, 0, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0x01};
+  std::memcpy(frame.data(), kMacs, sizeof kMacs);
+  PutBe16(&frame[12], ipv6 ? 0x86DD : 0x0800);
   return frame;
 }
 
@@ -58,15 +60,15 @@ std::vector<std::vector<uint8_t>> UdpFrames(const Endpoint &s, const Endpoint &d
   const std::vector<uint8_t> udp = UdpSegment(s, d, payload);
   std::vector<std::vector<uint8_t>> frames;
   if (s.ipv6) {
-    std::vector<uint8_t> frame = Ethernet(true);
-    uint8_t ip[40] = {0x60};
+    std::vector<uint8_t> frame = EthernetFrame(true, 40 + udp.size());
+    uint8_t *ip = frame.data() + 14;
+    ip[0] = 0x60;
     PutBe16(&ip[4], static_cast<uint16_t>(udp.size()));
     ip[6] = kProtoUdp;
     ip[7] = 64;
     std::memcpy(&ip[8], s.address.data(), 16);
     std::memcpy(&ip[24], d.address.data(), 16);
-    frame.insert(frame.end(), ip, ip + 40);
-    frame.insert(frame.end(), udp.begin(), udp.end());
+    std::memcpy(&ip[40], udp.data(), udp.size());
     frames.push_back(std::move(frame));
     return frames;
   }
@@ -75,8 +77,9 @@ std::vector<std::vector<uint8_t>> UdpFrames(const Endpoint &s, const Endpoint &d
   for (size_t offset = 0; offset < udp.size(); offset += room) {
     const size_t size = std::min(room, udp.size() - offset);
     const bool more = offset + size < udp.size();
-    std::vector<uint8_t> frame = Ethernet(false);
-    uint8_t ip[20] = {0x45};
+    std::vector<uint8_t> frame = EthernetFrame(false, 20 + size);
+    uint8_t *ip = frame.data() + 14;
+    ip[0] = 0x45;
     PutBe16(&ip[2], static_cast<uint16_t>(20 + size));
     PutBe16(&ip[4], ip_id);
     PutBe16(&ip[6], static_cast<uint16_t>((more ? 0x2000 : 0) | offset / 8));
@@ -84,10 +87,8 @@ std::vector<std::vector<uint8_t>> UdpFrames(const Endpoint &s, const Endpoint &d
     ip[9] = kProtoUdp;
     std::memcpy(&ip[12], s.address.data(), 4);
     std::memcpy(&ip[16], d.address.data(), 4);
-    PutBe16(&ip[10], Fold(Sum(ip)));
-    frame.insert(frame.end(), ip, ip + 20);
-    frame.insert(frame.end(), udp.begin() + static_cast<std::ptrdiff_t>(offset),
-                 udp.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    PutBe16(&ip[10], Fold(Sum(std::span<const uint8_t>(ip, 20))));
+    std::memcpy(&ip[20], udp.data() + offset, size);
     frames.push_back(std::move(frame));
   }
   return frames;

@@ -71,6 +71,7 @@ void RunList(const ListOptions &options) {
       break;
     }
   }
+  if (damage && scan.packets() == 0) throw *damage;  // not a capture at all
   if (options.json) {
     nlohmann::json streams = nlohmann::json::array();
     for (const auto &s : scan.streams()) streams.push_back(rtp::StreamJson(*s));
