@@ -55,7 +55,8 @@ zvoice::Identification IdentifyBytes(const std::vector<uint8_t> &bytes, const st
 class SmallSetTest : public testing::TestWithParam<std::tuple<size_t, std::string>> {};
 
 TEST_P(SmallSetTest, NamesTheHypothesisOfATwoSecondExcerpt) {
-  const auto &[signal, hypothesis_name] = GetParam();
+  const size_t signal = std::get<0>(GetParam());
+  const std::string hypothesis_name = std::get<1>(GetParam());
   const auto hypotheses = zvoice::AllHypotheses();
   const zvoice::Hypothesis &hypothesis =
       *std::find_if(hypotheses.begin(), hypotheses.end(),
