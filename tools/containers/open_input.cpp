@@ -86,12 +86,19 @@ std::unique_ptr<PcmSource> OpenWav(ByteSource &bytes) {
     fact = *scan.fact;
   }
 
+  // Without a fact chunk the data's size says how many samples there are.
   if (codec->family == CodecFamily::kAdpcm) {
-    if (data_bytes) CheckFact(name, fact, ImaCapacity(*data_bytes, f.block_align), *data_bytes);
+    if (data_bytes) {
+      const uint64_t capacity = ImaCapacity(*data_bytes, f.block_align);
+      CheckFact(name, fact, capacity, *data_bytes);
+      if (!fact) fact = capacity;
+    }
     return OpenImaWav(bytes, {f.rate, f.block_align, data_bytes, fact, scan.data_offset});
   }
   if (data_bytes) {
-    CheckFact(name, fact, CodeStreamCapacity(*codec, *data_bytes, f.channels), *data_bytes);
+    const uint64_t capacity = CodeStreamCapacity(*codec, *data_bytes, f.channels);
+    CheckFact(name, fact, capacity, *data_bytes);
+    if (!fact) fact = capacity;
   }
   CodeStreamLayout layout;
   layout.codec = codec;
@@ -115,7 +122,10 @@ std::unique_ptr<PcmSource> OpenAu(ByteSource &bytes) {
   CodeStreamLayout layout;
   layout.codec = codec;
   layout.format = {static_cast<int>(h.rate), static_cast<int>(h.channels)};
-  if (h.data_size != kAuUnknownSize) layout.data_bytes = h.data_size;
+  if (h.data_size != kAuUnknownSize) {
+    layout.data_bytes = h.data_size;
+    layout.frames = CodeStreamCapacity(*codec, h.data_size, h.channels);
+  }
   layout.data_offset = h.data_offset;
   layout.description = "AU, " + CodecText(*codec) + ", " + FormatText(h.channels, h.rate);
   return OpenCodeStream(bytes, layout);

@@ -298,6 +298,13 @@ const InputCase kCases[] = {
        return b;
      },
      "", 999},
+    {"G726Tag0x64",
+     [] {
+       Bytes b = G726Wav();
+       Set16(b, 20, 0x0064);
+       return b;
+     },
+     "", 800},
     {"RawOddBytes", [] { return Bytes(1001, 0xD5); }, "", 1001, "g711a"},
     {"RawG726Trailing", [] { return Bytes(11, 0x00); }, "", 29, "g726-24"},
 };

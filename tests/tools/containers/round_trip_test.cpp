@@ -74,6 +74,10 @@ TEST_P(RoundTrip, DecodesAsTheLibraryDoes) {
     EXPECT_EQ(read.format.rate, 8000);
     EXPECT_EQ(read.format.channels, 1);
     ASSERT_EQ(read.samples.size(), ExpectedCount(codec, type, n));
+    // A header says how many; headerless data does not.
+    EXPECT_EQ(read.declared_frames, type == OutputType::kRaw
+                                        ? std::nullopt
+                                        : std::optional<uint64_t>(read.samples.size()));
     const std::vector<int16_t> head(read.samples.begin(),
                                     read.samples.begin() + static_cast<std::ptrdiff_t>(n));
     EXPECT_EQ(head, Expected(codec, type, pcm));
