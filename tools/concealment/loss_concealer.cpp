@@ -28,6 +28,19 @@ void LossConcealer::Remember(int16_t sample) {
   history_at_ = (history_at_ + 1) % history_.size();
 }
 
+void LossConcealer::RememberAll(std::span<const int16_t> samples) {
+  const size_t n = history_.size();
+  if (samples.size() >= n) {  // only the last n count
+    std::copy(samples.end() - static_cast<std::ptrdiff_t>(n), samples.end(), history_.begin());
+    history_at_ = 0;
+    return;
+  }
+  const size_t first = std::min(samples.size(), n - history_at_);
+  std::copy_n(samples.begin(), first, history_.begin() + static_cast<std::ptrdiff_t>(history_at_));
+  std::copy(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end(), history_.begin());
+  history_at_ = (history_at_ + samples.size()) % n;
+}
+
 void LossConcealer::Received(std::span<const int16_t> samples) {
   size_t i = 0;
   if (in_gap_) {
@@ -49,10 +62,9 @@ void LossConcealer::Received(std::span<const int16_t> samples) {
     if (i < joint) return;  // the joint continues with the next samples
     in_gap_ = false;
   }
-  for (; i < samples.size(); ++i) {
-    out_.push_back(samples[i]);
-    Remember(samples[i]);
-  }
+  const auto rest = samples.subspan(i);
+  out_.insert(out_.end(), rest.begin(), rest.end());
+  RememberAll(rest);
   held_ = std::min(out_.size(), static_cast<size_t>(max_pitch_ / 4));
 }
 
@@ -69,23 +81,28 @@ void LossConcealer::Lost(size_t count) {
 }
 
 void LossConcealer::StartGap() {
-  const auto n = static_cast<size_t>(history_size_);
-  auto past = [&](size_t back) {  // the sample `back` samples before the gap (1: the last)
-    return static_cast<double>(history_[(history_at_ + n - back) % n]);
-  };
+  const size_t n = history_.size();
+  // The history oldest first: x[n - 1] is the last sample before the gap.
+  std::vector<int16_t> &x = linear_;
+  x.resize(n);
+  std::copy(history_.begin() + static_cast<std::ptrdiff_t>(history_at_), history_.end(), x.begin());
+  std::copy_n(history_.begin(), history_at_,
+              x.begin() + static_cast<std::ptrdiff_t>(n - history_at_));
+  auto past = [&](size_t back) { return static_cast<double>(x[n - back]); };  // 1: the last
   // The pitch period: the lag whose earlier stretch best matches the last
   // 20 ms, normalised by that stretch's energy.
+  const int16_t *recent = x.data() + n - static_cast<size_t>(window_);
   double best = -1;
   pitch_ = max_pitch_;
   for (int lag = min_pitch_; lag <= max_pitch_; ++lag) {
-    double correlation = 0;
-    double energy = 1;
-    for (int k = 1; k <= window_; ++k) {
-      const double lagged = past(static_cast<size_t>(k + lag));
-      correlation += past(static_cast<size_t>(k)) * lagged;
-      energy += lagged * lagged;
+    const int16_t *lagged = recent - lag;
+    int64_t correlation = 0;
+    int64_t energy = 1;
+    for (int k = 0; k < window_; ++k) {
+      correlation += int32_t{recent[k]} * lagged[k];
+      energy += int32_t{lagged[k]} * lagged[k];
     }
-    const double score = correlation / std::sqrt(energy);
+    const double score = static_cast<double>(correlation) / std::sqrt(static_cast<double>(energy));
     if (score > best) {
       best = score;
       pitch_ = lag;

@@ -43,6 +43,7 @@ class LossConcealer {
   int16_t Synthesize();  // the next sample of the gap's signal
   void StartGap();
   void Remember(int16_t sample);
+  void RememberAll(std::span<const int16_t> samples);
 
   // Timings in samples at the concealer's rate.
   int min_pitch_;
@@ -56,6 +57,7 @@ class LossConcealer {
   size_t held_ = 0;               // the last samples of out_, which a gap may amend
   std::vector<int16_t> history_;  // ring of the last history_size_ output samples
   size_t history_at_ = 0;         // where the next sample goes
+  std::vector<int16_t> linear_;   // the history in order, for the pitch search
 
   // The gap in progress.
   bool in_gap_ = false;

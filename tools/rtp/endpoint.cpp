@@ -47,10 +47,11 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text) {
 }
 
 size_t EndpointHash::operator()(const Endpoint &e) const {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : e.address) h = (h ^ b) * 1099511628211ull;
-  h = (h ^ e.port) * 1099511628211ull;
-  return static_cast<size_t>(h ^ e.ipv6);
+  uint64_t words[2];
+  std::memcpy(words, e.address.data(), sizeof words);
+  uint64_t h = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] + 0x632BE59BD9B4E019ull);
+  h ^= (uint64_t{e.port} << 1 | e.ipv6) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 }  // namespace zvoice::rtp
