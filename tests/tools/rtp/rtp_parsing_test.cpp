@@ -114,7 +114,8 @@ TEST(PacketLayers, FindTheDatagramUnderEveryLinkType) {
   for (int link : {DLT_EN10MB, DLT_LINUX_SLL, 276, DLT_NULL, DLT_RAW}) {
     PacketLayers layers;
     Datagram d;
-    ASSERT_EQ(layers.Decode(link, 0, Relink(link, frames[0]), d), LayerResult::kDatagram) << link;
+    const std::vector<uint8_t> frame = Relink(link, frames[0]);  // d points into it
+    ASSERT_EQ(layers.Decode(link, 0, frame, d), LayerResult::kDatagram) << link;
     EXPECT_EQ(d.source.ToString(), "10.0.0.1:4000");
     EXPECT_EQ(d.destination.ToString(), "10.0.0.2:5004");
     EXPECT_EQ(std::vector<uint8_t>(d.payload.begin(), d.payload.end()), payload);
