@@ -18,10 +18,10 @@ namespace {
 std::string CodecTable() {
   std::string text =
       "Codecs (any of the names, any letter case, or the type number):\n"
-      "  type  name         also           containers   codec\n";
+      "  type  name         also             containers         codec\n";
   for (const zvoice::Codec &c : zvoice::AllCodecs()) {
     char line[160];
-    std::snprintf(line, sizeof line, "  %4d  %-12s %-14s %-12s %s\n", c.type, c.name, c.aliases,
+    std::snprintf(line, sizeof line, "  %4d  %-12s %-16s %-18s %s\n", c.type, c.name, c.aliases,
                   zvoice::ContainersFor(c).c_str(), c.description);
     text += line;
   }

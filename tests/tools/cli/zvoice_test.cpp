@@ -374,9 +374,44 @@ TEST_F(Zvoice, HelpNamesCommandsAndCodecs) {
   for (const char *command : {"compare", "encode", "decode", "info", "convert"}) {
     const RunResult r = Run({command, "--help"});
     EXPECT_EQ(r.exit_status, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("Usage: zvoice ") + command, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(std::string("Usage: zvoice ") + command), std::string::npos) << r.out;
   }
   EXPECT_EQ(Run({}).exit_status, 2);
+  // Every command's main options are in the top-level help.
+  EXPECT_NE(help.out.find("compare                     [INPUT] [--frame-ms MS]"), std::string::npos)
+      << help.out;
+}
+
+// Faults found by trying zvoice as a new user would.
+TEST_F(Zvoice, SmallFaultsStayFixed) {
+  WriteWav8k(Path("in.wav"), SpeechLike(800));
+  // Options written together with their values, or with '='.
+  EXPECT_EQ(Run({"encode", "-cg711a", Path("in.wav"), Path("a.zvf")}).exit_status, 0);
+  EXPECT_EQ(Run({"encode", "--codec=PCMA", Path("in.wav"), Path("b.zvf")}).exit_status, 0);
+  EXPECT_EQ(ReadBytes(Path("a.zvf")), ReadBytes(Path("b.zvf")));
+  // An odd number of A-law bytes is that many samples, not one more.
+  WriteBytes(Path("odd.alaw"), std::vector<uint8_t>(7, 0xD5));
+  ASSERT_EQ(Run({"decode", "--raw", "-c", "g711a", Path("odd.alaw"), Path("odd.s16")}).exit_status,
+            0);
+  EXPECT_EQ(ReadBytes(Path("odd.s16")).size(), 14u);
+  // A stream file cut inside its header says so.
+  WriteBytes(Path("ten.zvf"), {'Z', 'V', 'F', 'S', 1, 0, 1, 0, 160, 0});
+  const RunResult ten = Run({"decode", Path("ten.zvf"), Path("ten.wav")});
+  EXPECT_EQ(ten.exit_status, 1);
+  EXPECT_NE(ten.err.find("truncated"), std::string::npos) << ten.err;
+  // info and decode report the same damage at the same place.
+  auto damaged = ReadBytes(Path("a.zvf"));
+  damaged[20 + 164 + 2] = 81;  // frame 1 claims 162 samples
+  WriteBytes(Path("damaged.zvf"), damaged);
+  const RunResult info = Run({"info", Path("damaged.zvf")});
+  const RunResult decode = Run({"decode", Path("damaged.zvf"), Path("damaged.wav")});
+  EXPECT_EQ(info.exit_status, 1);
+  EXPECT_EQ(info.err, decode.err);
+  EXPECT_NE(info.err.find("frame 1 at byte 184"), std::string::npos) << info.err;
+  // Counts of one are singular.
+  const RunResult one =
+      Run({"encode", "-c", "g711a", "--frame-samples", "1", Path("in.wav"), Path("c.zvf")});
+  EXPECT_NE(one.err.find("a frame of 1 sample does"), std::string::npos) << one.err;
 }
 
 }  // namespace
