@@ -67,8 +67,13 @@ ZvfSource::ZvfSource(ByteSource &bytes)
 }
 
 std::string ZvfSource::Describe() const {
-  return std::string("zvoice stream file, ") + header_.codec->name + ", frames of " +
-         std::to_string(header_.frame_samples) + " samples";
+  const std::string size = std::to_string(header_.frame_samples) + " samples";
+  std::string frames = "frames of " + size + ", length not given (written to a pipe)";
+  if (frame_count_) {
+    frames =
+        std::to_string(*frame_count_) + (*frame_count_ == 1 ? " frame of " : " frames of ") + size;
+  }
+  return std::string("zvoice stream file, ") + header_.codec->name + ", " + frames;
 }
 
 size_t ZvfSource::Read(std::span<int16_t> out) {

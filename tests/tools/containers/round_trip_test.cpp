@@ -84,6 +84,15 @@ TEST_P(RoundTrip, DecodesAsTheLibraryDoes) {
   }
 }
 
+// What a .zvf says of itself: its codec and frames, counted when the header
+// gives the total.
+TEST(RoundTrip, ZvfDescribesItsFrames) {
+  ScratchDir dir;
+  const std::string path = dir.Path("s.zvf");
+  WriteCoded(path, OutputType::kZvf, FindCodec("g726-24"), TestSignal(12345), 480);
+  EXPECT_EQ(ReadInput(path).description, "zvoice stream file, g726-24, 26 frames of 480 samples");
+}
+
 std::string Name(const ::testing::TestParamInfo<RoundTrip::ParamType> &info) {
   std::string name = CodecOfType(std::get<0>(info.param))->name;
   for (char &c : name) {
