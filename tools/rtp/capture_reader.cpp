@@ -2,6 +2,8 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
+
 #include "common/cli_error.h"
 
 namespace zvoice::rtp {
@@ -45,7 +47,9 @@ bool CaptureReader::Next(CapturedPacket &packet) {
                   ": damaged capture: " + pcap_geterr(handle_));
   }
   packet.number = ++count_;
-  packet.time_us = int64_t{header->ts.tv_sec} * 1000000 + header->ts.tv_usec;
+  // Seconds beyond 2^40 (35,000 years) only come from damaged headers.
+  const int64_t seconds = std::clamp<int64_t>(header->ts.tv_sec, 0, int64_t{1} << 40);
+  packet.time_us = seconds * 1000000 + std::clamp<int64_t>(header->ts.tv_usec, 0, 999999);
   packet.link_type = link_type_;
   packet.data = std::span<const uint8_t>(data, header->caplen);
   return true;

@@ -25,6 +25,10 @@ PayloadFormat Audio(std::string name, int type, int rate = 8000) {
 
 PayloadFormat NamedPayloadFormat(std::string_view encoding_name, int clock_rate) {
   const std::string n = Upper(encoding_name);
+  if (clock_rate < 1000 || clock_rate > 96000) {  // no telephony codec runs at such a rate
+    return PayloadFormat{std::string(encoding_name) + "/" + std::to_string(clock_rate), 8000,
+                         PayloadKind::kUnsupported, 0, false};
+  }
   struct Named {
     const char *name;
     int type;

@@ -1,5 +1,7 @@
 #include "rtp/stream_decoder.h"
 
+#include <algorithm>
+
 #include "rtp/stream_statistics.h"
 
 namespace zvoice::rtp {
@@ -80,9 +82,12 @@ void StreamDecoder::StartSegment(const Waiting &packet) {
   samples_.clear();
   if (decoder_) decoder_->Reset(samples_);
   Give(samples_);
-  const int64_t at = (packet.arrival_us - origin_us_) * rate_ / 1000000;
-  if (at > 0 && static_cast<uint64_t>(at) > position_) {
-    samples_.assign(static_cast<uint64_t>(at) - position_, 0);
+  // Placed by arrival, after at most a minute of silence (a longer pause
+  // between segments is shortened to that, so memory stays bounded).
+  const double at = static_cast<double>(packet.arrival_us - origin_us_) * rate_ / 1e6;
+  if (at > static_cast<double>(position_)) {
+    const double most = 60.0 * rate_;
+    samples_.assign(static_cast<size_t>(std::min(at - static_cast<double>(position_), most)), 0);
     Give(samples_);
   }
   next_timestamp_ = packet.timestamp;

@@ -5,7 +5,7 @@
 // loss and is concealed; a timestamp jump without one is silence suppression
 // and is filled with comfort noise (or silence); a new SSRC, a timestamp step
 // backwards or a jump of more than a minute starts a new segment, placed by
-// its arrival time.
+// its arrival time (after at most a minute of silence).
 #pragma once
 
 #include <cstdint>
