@@ -57,6 +57,8 @@ def main():
     parser.add_argument('--all', action='store_true')
     parser.add_argument('--steps', type=int, default=500)
     parser.add_argument('--write', help='score_weights.h to rewrite with the fitted constants')
+    parser.add_argument('--non-audio-weight', type=float, default=1.0,
+                        help='weight of a non-audio item in the likelihood (audio items: 1)')
     args = parser.parse_args()
     items = load(args.reports)
     train = [it for it in items if args.all or not it[3]]
@@ -69,7 +71,7 @@ def main():
     for opts, b, right, _ in train:
         vectors = [[(x[i] - mean[i]) / std[i] for i in range(k)] + [0.0] * (kb + 1) for x in opts]
         vectors.append([0.0] * k + [(b[i] - bmean[i]) / bstd[i] for i in range(kb)] + [1.0])
-        data.append((vectors, right))
+        data.append((vectors, right, args.non_audio_weight if right[-1] else 1.0))
     n_w = k + kb + 1
     w = [0.0] * n_w
     m = [0.0] * n_w
@@ -78,21 +80,21 @@ def main():
     for step in range(1, args.steps + 1):
         grad = [0.0] * n_w
         loss = 0.0
-        for vectors, right in data:
+        for vectors, right, weight in data:
             scores = [sum(wi * xi for wi, xi in zip(w, x)) for x in vectors]
             top = max(scores)
             e = [math.exp(s - top) for s in scores]
             total = sum(e)
             p = [x / total for x in e]
             p_right = sum(pi for pi, r in zip(p, right) if r)
-            loss -= math.log(max(p_right, 1e-300))
+            loss -= weight * math.log(max(p_right, 1e-300))
             # d(-log p_right)/d score_j = p_j - [j right] p_j / p_right
             for j, x in enumerate(vectors):
-                g = p[j] - (p[j] / p_right if right[j] else 0)
+                g = weight * (p[j] - (p[j] / p_right if right[j] else 0))
                 if g:
                     for i in range(n_w):
                         grad[i] += g * x[i]
-        n = len(data)
+        n = sum(weight for _, _, weight in data)
         grad = [g / n + (l2 * wi if i < n_w - 1 else 0) for i, (g, wi) in enumerate(zip(grad, w))]
         for i in range(n_w):
             m[i] = 0.9 * m[i] + 0.1 * grad[i]
@@ -107,7 +109,9 @@ def main():
     unknown = (w[k + kb] + sum(w[i] * mean[i] / std[i] for i in range(k))
                - sum(w[k + i] * bmean[i] / bstd[i] for i in range(kb)))
 
-    def share(subset):
+    def share(subset, non_audio=None):
+        if non_audio is not None:
+            subset = [it for it in subset if it[2][-1] == non_audio]
         right = 0
         for opts, b, r, _ in subset:
             scores = [sum(a * x for a, x in zip(weights, o)) for o in opts]
@@ -115,8 +119,10 @@ def main():
             right += r[scores.index(max(scores))]
         return f'{100.0 * right / len(subset):.1f} % of {len(subset)}' if subset else '-'
 
-    print('right, fitted half:', share([it for it in items if not it[3]]))
-    print('right, held-out half:', share([it for it in items if it[3]]))
+    for name, half in (('fitted', False), ('held-out', True)):
+        subset = [it for it in items if it[3] == half]
+        print(f'right, {name} half: {share(subset)}; audio {share(subset, False)}, '
+              f'non-audio {share(subset, True)}')
     constants = ('inline constexpr std::array<double, kMeasureCount> kMeasureWeights{\n    ' +
                  ', '.join(f'{x:.6g}' for x in weights) + '};\n' +
                  f'inline constexpr double kUnknownScore = {unknown:.6g};\n' +

@@ -8,7 +8,8 @@ coded into every headerless hypothesis by zvoice (or, while zvoice cannot be
 built, by identify_eval --encode, which runs the same library calls) and,
 where they can, by sox (PCM, G.711) and ffmpeg (PCM, G.711, G.726 at 16 to 32
 kbit/s in both bit orders). Non-audio: random bytes, text, compressed files,
-executables and libraries of this machine. Excerpts of 0.5, 2 and 10 s are
+executables and libraries of this machine, and images, message catalogues,
+Python bytecode, fonts and time zone tables. Excerpts of 0.5, 2 and 10 s are
 cut from each coded file (from a random aligned offset, the way a stream is
 met mid-way) and from each non-audio file (as many bytes as 16-bit PCM of
 that length).
@@ -196,12 +197,34 @@ def non_audio_files(work, small, rng):
         with open(os.path.join(work, f'text-{i:02d}.txt'), 'rb') as text, open(p, 'wb') as out:
             subprocess.run(['xz', '-c'], stdin=text, stdout=out, check=True)
         yield p, 'compressed'
-    bins = sorted(glob.glob('/usr/bin/*') + glob.glob('/usr/lib/x86_64-linux-gnu/*.so*'))
+    bins = sorted(glob.glob('/usr/bin/*') + glob.glob('/usr/lib/x86_64-linux-gnu/*.so*')
+                  + glob.glob('/usr/lib/x86_64-linux-gnu/*.a'))
     bins = [b for b in bins if os.path.isfile(b) and not os.path.islink(b)
             and os.path.getsize(b) > 40000]
     rng.shuffle(bins)
-    for b in bins[:40]:
+    for b in bins[:100]:
         yield b, 'executable'
+    # Small files of a kind joined into one of 200 kB or more: images (PNG),
+    # message catalogues, Python bytecode, fonts, time zone tables.
+    for kind, pattern in (('image', '/usr/share/icons/*/*/*/*.png'),
+                          ('catalogue', '/usr/share/locale/*/LC_MESSAGES/*.mo'),
+                          ('bytecode', '/usr/lib/python3*/__pycache__/*.pyc'),
+                          ('font', '/usr/share/fonts/*/*/*'),
+                          ('timezone', '/usr/share/zoneinfo/*/*')):
+        files = sorted(f for f in glob.glob(pattern) if os.path.isfile(f))
+        rng.shuffle(files)
+        for i in range(8):
+            p = os.path.join(work, f'{kind}-{i:02d}.bin')
+            with open(p, 'wb') as out:
+                size = 0
+                for f in files[i::8]:
+                    with open(f, 'rb') as part:
+                        data = part.read()
+                    out.write(data)
+                    size += len(data)
+                    if size >= 200000:
+                        break
+            yield p, kind
 
 
 def cut(path, start, length, out):

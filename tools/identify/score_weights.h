@@ -13,10 +13,10 @@
 namespace zvoice {
 
 inline constexpr std::array<double, kMeasureCount> kMeasureWeights{
-    0.288283,  0.353279, 1.46013,  -0.123855,  -0.118749, -0.26725,
-    -0.191619, -1.49381, -6.02746, -0.0272932, 0.111609,  16.362};
-inline constexpr double kUnknownScore = 4.08704;
-inline constexpr std::array<double, kByteMeasureCount> kByteMeasureWeights{16.7425, 4.69229,
-                                                                           0.0114204};
+    0.327014,  0.358251,  1.54098,  -0.117565, -0.0892467, -0.276577,
+    -0.186859, 0.0697266, -8.99008, -0.029626, 0.0740691,  12.813};
+inline constexpr double kUnknownScore = 1.55853;
+inline constexpr std::array<double, kByteMeasureCount> kByteMeasureWeights{18.855, 3.57321,
+                                                                           -0.0139107};
 
 }  // namespace zvoice
