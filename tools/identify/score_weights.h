@@ -1,9 +1,9 @@
 // The weights of the identify scorer: one per measure of a hypothesis, in
 // MeasureNames() order, and the score of "none of the hypotheses" with one
-// weight per measure of the bytes, in ByteMeasureNames() order. Fitted
-// by bench/identify/fit_weights.py on the labelled set that
-// bench/identify/make_set.sh builds (a conditional logit: the softmax over the
-// hypotheses' scores is the probability of each).
+// weight per measure of the bytes, in ByteMeasureNames() order. Fitted by
+// bench/identify/fit_weights.py --all on the labelled set that
+// bench/identify/make_set.py --seed 16 builds (a conditional logit: the
+// softmax over the scores is the probability of each answer).
 #pragma once
 
 #include <array>
