@@ -90,21 +90,32 @@ void LossConcealer::StartGap() {
               x.begin() + static_cast<std::ptrdiff_t>(n - history_at_));
   auto past = [&](size_t back) { return static_cast<double>(x[n - back]); };  // 1: the last
   // The pitch period: the lag whose earlier stretch best matches the last
-  // 20 ms, normalised by that stretch's energy.
+  // 20 ms, normalised by that stretch's energy; searched on every second
+  // sample and every second lag first, then refined around the best.
   const int16_t *recent = x.data() + n - static_cast<size_t>(window_);
-  double best = -1;
-  pitch_ = max_pitch_;
-  for (int lag = min_pitch_; lag <= max_pitch_; ++lag) {
+  auto score = [&](int lag, int step) {
     const int16_t *lagged = recent - lag;
     int64_t correlation = 0;
     int64_t energy = 1;
-    for (int k = 0; k < window_; ++k) {
+    for (int k = 0; k < window_; k += step) {
       correlation += int32_t{recent[k]} * lagged[k];
       energy += int32_t{lagged[k]} * lagged[k];
     }
-    const double score = static_cast<double>(correlation) / std::sqrt(static_cast<double>(energy));
-    if (score > best) {
-      best = score;
+    return static_cast<double>(correlation) / std::sqrt(static_cast<double>(energy));
+  };
+  int coarse = max_pitch_;
+  double best = -1e300;
+  for (int lag = min_pitch_; lag <= max_pitch_; lag += 2) {
+    if (const double s = score(lag, 2); s > best) {
+      best = s;
+      coarse = lag;
+    }
+  }
+  best = -1e300;
+  pitch_ = coarse;
+  for (int lag = std::max(min_pitch_, coarse - 1); lag <= std::min(max_pitch_, coarse + 1); ++lag) {
+    if (const double s = score(lag, 1); s > best) {
+      best = s;
       pitch_ = lag;
     }
   }

@@ -28,6 +28,7 @@ struct Extractor::Output {
   std::vector<const StreamInfo *> streams;
   std::vector<StreamDecoder *> decoder_of;  // parallel to streams
   uint64_t frames = 0;
+  std::vector<int16_t> pending;  // samples not yet written
 };
 
 Extractor::Extractor(ExtractSelection selection, SinkOpener opener, size_t most_open, size_t skip)
@@ -131,10 +132,10 @@ void Extractor::OnPacket(const StreamInfo &s, const RtpPacket &packet, const Pay
 void Extractor::Drain(Output &output, bool final) {
   if (!output.right) {
     const auto ready = output.left->ready();
-    if (ready.empty()) return;
-    output.sink->Write(ready);
+    output.pending.insert(output.pending.end(), ready.begin(), ready.end());
     output.frames += ready.size();
     output.left->Consume(ready.size());
+    Write(output, final);
     return;
   }
   StreamDecoder &l = *output.left;
@@ -155,16 +156,25 @@ void Extractor::Drain(Output &output, bool final) {
   const auto right = r.ready();
   const size_t frames =
       final ? std::max(left.size(), right.size()) : std::min(left.size(), right.size());
-  if (frames == 0) return;
-  interleaved_.resize(frames * 2);
+  const size_t at = output.pending.size();
+  output.pending.resize(at + frames * 2);
   for (size_t i = 0; i < frames; ++i) {
-    interleaved_[2 * i] = i < left.size() ? left[i] : int16_t{0};
-    interleaved_[2 * i + 1] = i < right.size() ? right[i] : int16_t{0};
+    output.pending[at + 2 * i] = i < left.size() ? left[i] : int16_t{0};
+    output.pending[at + 2 * i + 1] = i < right.size() ? right[i] : int16_t{0};
   }
-  output.sink->Write(interleaved_);
   output.frames += frames;
   l.Consume(std::min(frames, left.size()));
   r.Consume(std::min(frames, right.size()));
+  Write(output, final);
+}
+
+void Extractor::Write(Output &output, bool final) {
+  // Written in blocks of about 32 KB: one write per packet would cost more
+  // than the decoding.
+  constexpr size_t kBlock = 16384;
+  if (output.pending.empty() || (!final && output.pending.size() < kBlock)) return;
+  output.sink->Write(output.pending);
+  output.pending.clear();
 }
 
 void Extractor::Finish() {

@@ -80,6 +80,7 @@ class Extractor : public StreamObserver {
   struct Output;
   bool Selected(const StreamInfo &stream) const;
   void Drain(Output &output, bool final);
+  void Write(Output &output, bool final);
 
   ExtractSelection selection_;
   SinkOpener opener_;
@@ -95,7 +96,6 @@ class Extractor : public StreamObserver {
   std::vector<ExtractedFile> files_;
   std::vector<ExtractedStream> streams_;
   std::vector<std::pair<int, std::string>> skipped_;
-  std::vector<int16_t> interleaved_;
 };
 
 }  // namespace zvoice::rtp

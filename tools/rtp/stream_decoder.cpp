@@ -35,9 +35,15 @@ void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, in
   if ((played_ >= 0 && sequence <= played_) || waiting_.contains(sequence)) {
     ++dropped_;  // too late to put back in order, or a duplicate
   } else {
-    waiting_.emplace(
-        sequence, Waiting{packet.ssrc, packet.timestamp, arrival_us, format.kind, format.codec_type,
-                          std::vector<uint8_t>(packet.payload.begin(), packet.payload.end())});
+    // Payload buffers are reused: no allocation per packet once running.
+    std::vector<uint8_t> payload;
+    if (!spare_.empty()) {
+      payload = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    payload.assign(packet.payload.begin(), packet.payload.end());
+    waiting_.emplace(sequence, Waiting{packet.ssrc, packet.timestamp, arrival_us, format.kind,
+                                       format.codec_type, std::move(payload)});
   }
   Advance(arrival_us);
 }
@@ -47,13 +53,21 @@ void StreamDecoder::Advance(int64_t now_us) {
                                waiting_.size() > kMostWaiting)) {
     auto first = waiting_.begin();
     Play(first->first, first->second);
+    Recycle(first->second);
     waiting_.erase(first);
   }
 }
 
 void StreamDecoder::PlayAll() {
-  for (auto &[sequence, packet] : waiting_) Play(sequence, packet);
+  for (auto &[sequence, packet] : waiting_) {
+    Play(sequence, packet);
+    Recycle(packet);
+  }
   waiting_.clear();
+}
+
+void StreamDecoder::Recycle(Waiting &packet) {
+  if (spare_.size() < 64) spare_.push_back(std::move(packet.payload));
 }
 
 void StreamDecoder::Finish() {

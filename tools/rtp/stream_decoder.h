@@ -58,6 +58,7 @@ class StreamDecoder {
   };
   void Play(int64_t sequence, Waiting &packet);
   void PlayAll();
+  void Recycle(Waiting &packet);
   void StartSegment(const Waiting &packet);
   void Give(std::vector<int16_t> &samples);  // received audio to the output
 
@@ -76,7 +77,8 @@ class StreamDecoder {
   LossConcealer concealer_;
   uint64_t position_ = 0;
   uint64_t dropped_ = 0;
-  std::vector<int16_t> samples_;  // scratch
+  std::vector<int16_t> samples_;             // scratch
+  std::vector<std::vector<uint8_t>> spare_;  // payload buffers to reuse
 };
 
 }  // namespace zvoice::rtp
