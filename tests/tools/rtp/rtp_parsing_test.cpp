@@ -18,6 +18,7 @@ namespace {
 
 std::vector<uint8_t> Rtp(uint8_t first, size_t payload, std::vector<uint8_t> extra = {}) {
   std::vector<uint8_t> p = {first, 8, 0x12, 0x34, 0, 0, 0, 160, 0xDE, 0xAD, 0xBE, 0xEF};
+  p.reserve(p.size() + extra.size() + payload);  // g++ 12 -O3 warns falsely without it
   p.insert(p.end(), extra.begin(), extra.end());
   p.resize(p.size() + payload, 0xD5);
   return p;
