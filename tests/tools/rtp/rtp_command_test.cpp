@@ -392,7 +392,14 @@ INSTANTIATE_TEST_SUITE_P(Senders, FfmpegTraffic,
                          testing::Values(std::pair{"ffmpeg-pcm_alaw", "pcma"},
                                          std::pair{"ffmpeg-pcm_mulaw", "pcmu"},
                                          std::pair{"ffmpeg-g726le", "G726-32"},
-                                         std::pair{"ffmpeg-g726", "AAL2-G726-32"}));
+                                         std::pair{"ffmpeg-g726", "AAL2-G726-32"}),
+                         [](const auto &info) {
+                           std::string name = info.param.first;
+                           for (char &c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 // Real traffic: a SIPp call with PCMA and an RFC 4733 digit.
 TEST_F(RtpCommand, SippCallIsFoundDecodedAndCountedAsTsharkDoes) {
