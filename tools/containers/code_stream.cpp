@@ -32,9 +32,10 @@ class CodeStreamSource final : public DecodingSource {
   bool DecodeMore(std::vector<int16_t> &pcm) override {
     const size_t frame_bytes = BytesOf(codec_, kFrameSamples);
     const auto channels = static_cast<size_t>(format().channels);
-    // Read several frames at a time, whole frames of every channel, at most
-    // what the data chunk has left.
-    size_t want = (8 * frame_bytes + channels - 1) / channels * channels;
+    // One library frame at a time (60 ms), so that audio arriving through a
+    // pipe comes out as it arrives; whole sample frames of every channel, at
+    // most what the data chunk has left.
+    size_t want = (frame_bytes + channels - 1) / channels * channels;
     if (left_) want = static_cast<size_t>(std::min<uint64_t>(want, *left_));
     chunk_.resize(want);
     size_t got = 0;
