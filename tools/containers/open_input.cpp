@@ -53,7 +53,9 @@ void CheckFact(const std::string &name, std::optional<uint64_t> fact, uint64_t c
 }
 
 WavScan ScanWav(ByteSource &bytes) {
-  size_t want = 4096;
+  // Enough for the usual headers, little enough that audio from a pipe is
+  // not held back long; more when the chunks ask for it.
+  size_t want = 512;
   while (true) {
     const std::span<const uint8_t> head = bytes.Peek(want);
     const WavScan scan = ScanWavHeader(head, head.size() < want);
