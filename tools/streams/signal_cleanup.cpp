@@ -16,7 +16,7 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // The temporary files the handler removes. A slot's path is written with the
 // signals blocked before the slot is marked in use, so the handler never
 // sees half a path. Few outputs are ever open at once.
-constexpr int kSlots = 32;  // compare --out writes 13 files at once
+constexpr int kSlots = 1024;  // rtp extract keeps an output open per stream
 char temporary_paths[kSlots][PATH_MAX];
 volatile sig_atomic_t slot_in_use[kSlots];
 

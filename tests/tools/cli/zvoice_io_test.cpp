@@ -181,8 +181,8 @@ TEST_F(ZvoiceIo, PipesAndHeaderlessPcm) {
 // Decoded audio of the first frames leaves zvoice before its input ends.
 TEST_F(ZvoiceIo, OutputAppearsWhileInputArrives) {
   int to_zvoice[2], from_zvoice[2];
-  ASSERT_EQ(pipe(to_zvoice), 0);
-  ASSERT_EQ(pipe(from_zvoice), 0);
+  ASSERT_EQ(pipe2(to_zvoice, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(from_zvoice, O_CLOEXEC), 0);
   const pid_t pid = SpawnZvoice({"decode", "--raw", "-c", "g711a", "-", "-t", "raw", "-"},
                                 to_zvoice[0], from_zvoice[1], -1);
   close(to_zvoice[0]);
@@ -209,7 +209,7 @@ TEST_F(ZvoiceIo, OutputAppearsWhileInputArrives) {
 TEST_F(ZvoiceIo, ClosedPipeEndsQuietly) {
   WriteBytes(Path("long.alaw"), std::vector<uint8_t>(400000, 0xD5));
   int from_zvoice[2];
-  ASSERT_EQ(pipe(from_zvoice), 0);
+  ASSERT_EQ(pipe2(from_zvoice, O_CLOEXEC), 0);
   const int err = open(Path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const pid_t pid =
       SpawnZvoice({"decode", "--raw", "-c", "g711a", Path("long.alaw"), "-t", "wav", "-"}, -1,
