@@ -18,7 +18,7 @@ targets="${ZT_FUZZ_TARGETS:-decode encode stream}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_BUILD_FUZZERS=ON \
-  -DZT_BUILD_TESTS=OFF -DZT_BUILD_TOOLS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
+  -DZT_BUILD_TESTS=OFF -DZT_BUILD_TOOLS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF -DZT_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zt_fuzzers
 
 # Longest useful input of each target: the state block and a full frame
