@@ -14,7 +14,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 build=build-fuzz
 seconds="${ZT_FUZZ_SECONDS:-60}"
-targets="${ZT_FUZZ_TARGETS:-decode encode stream}"
+targets="${ZT_FUZZ_TARGETS:-decode encode stream g726_builds}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_BUILD_FUZZERS=ON \
@@ -22,11 +22,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$(nproc)" --target zt_fuzzers
 
 # Longest useful input of each target: the state block and a full frame
-# (decode), the state block and 481 samples (encode), a stream of frames.
+# (decode), the state block and 481 samples (encode), a stream of frames,
+# 26 channel words and 481 samples (g726_builds).
 max_len() {
   case "$1" in
     decode) echo 640 ;;
     encode) echo 1100 ;;
+    g726_builds) echo 1200 ;;
     *) echo 8192 ;;
   esac
 }
