@@ -1,0 +1,23 @@
+# Whether the libraries that zvoice (tools/) needs are there, without failing:
+# sets ZT_TOOL_DEPS_FOUND, and ZT_TOOL_DEPS_MISSING to the Debian packages
+# that would bring the missing ones. Keep it in step with tools/CMakeLists.txt.
+find_package(PkgConfig QUIET)
+set(ZT_TOOL_DEPS_MISSING "")
+if(NOT PKG_CONFIG_FOUND)
+  list(APPEND ZT_TOOL_DEPS_MISSING pkg-config)
+else()
+  foreach(_zt_dep IN ITEMS "sndfile;libsndfile1-dev" "soxr;libsoxr-dev")
+    list(GET _zt_dep 0 _zt_module)
+    list(GET _zt_dep 1 _zt_package)
+    pkg_check_modules(_ZT_PROBE_${_zt_module} QUIET ${_zt_module})
+    if(NOT _ZT_PROBE_${_zt_module}_FOUND)
+      list(APPEND ZT_TOOL_DEPS_MISSING ${_zt_package})
+    endif()
+  endforeach()
+endif()
+if(ZT_TOOL_DEPS_MISSING)
+  set(ZT_TOOL_DEPS_FOUND FALSE)
+  list(JOIN ZT_TOOL_DEPS_MISSING ", " ZT_TOOL_DEPS_MISSING)
+else()
+  set(ZT_TOOL_DEPS_FOUND TRUE)
+endif()
