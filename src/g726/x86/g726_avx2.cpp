@@ -142,7 +142,11 @@ constexpr std::array<SplatRow, kSplatCount> kSplatValues = MakeSplats();
 // loop needs more of them than there are vector registers, and a constant
 // that the compiler knows it rebuilds from an immediate, in three
 // instructions, each time it is used. Hiding the table's address from the
-// optimiser keeps them loads.
+// optimiser (an empty asm, which GCC and clang treat as opaque) keeps them
+// loads. Measured with GCC 12.2: 2 to 5 fewer instructions per encoded
+// sample (types 4 to 7, 160 samples), 4 more per decoded one, and the same
+// samples per second within the noise (type 6: 51.2 against 50.8 Msamples/s
+// encoding, 66.1 against 66.0 decoding).
 ZT_AVX2_INLINE const SplatRow *Splats() noexcept {
   const SplatRow *rows = kSplatValues.data();
   __asm__("" : "+r"(rows));
@@ -631,15 +635,11 @@ ZT_AVX2_INLINE void Adapt(Lanes &s, const MeanDecay &means, int32_t y, int32_t m
     ap = FILTC(1 - (agree & (tdp ^ 1)), s.ap);
   } else {
     // The decoder knows F(I) early and a tone late: SUBTC's ax comes first
-    // as if no tone, which a tone (rare) can only raise, in a branch rather
-    // than in the value.
+    // as if no tone, which a tone (rare) can only raise.
     s.means = _mm_add_epi16(means.decayed, _mm_cvtsi32_si128(code.fi_pair));
     const int32_t agree = static_cast<int32_t>(means.agree >> (2 * code.fi)) & (y >= 1536 ? 1 : 0);
     ap = FILTC(1 - agree, s.ap);
     if (tdp != 0 && agree != 0) [[unlikely]] {
-      // An empty volatile asm keeps this a branch: as a select, GCC 12 puts
-      // the tone on the path from one sample to the next.
-      __asm__ volatile("");
       ap = FILTC(1, s.ap);
     }
   }
