@@ -1,7 +1,6 @@
 // Binds G726_EncodeRun and G726_DecodeRun to the build of the frame loops
 // that suits an x86-64 processor: the AVX2 build where CPUID reports it,
-// else the reference build (the dispatch lists the reference first, as the
-// build every processor runs). The dynamic linker calls the resolvers once,
+// else the reference build, which every processor runs. The dynamic linker calls the resolvers once,
 // as it relocates the library (a GNU indirect function, a feature of GCC,
 // clang and the GNU dynamic linker), and writes the chosen address where
 // calls look it up, as for any other function of a shared library: the
