@@ -1,14 +1,14 @@
 // Binds G726_EncodeRun and G726_DecodeRun to the build of the frame loops
 // that suits an x86-64 processor: the AVX2 build where CPUID reports it,
-// else the reference build, which every processor runs. The dynamic linker calls the resolvers once,
-// as it relocates the library (a GNU indirect function, a feature of GCC,
-// clang and the GNU dynamic linker), and writes the chosen address where
-// calls look it up, as for any other function of a shared library: the
-// library itself keeps no state, and a call costs no test. The alternative
-// without global state, the CPUID check on every call, is only 37
-// instructions, but measured about 30 us per check on the project's virtual
-// build machine, where CPUID traps to the hypervisor: ten times the 3 us that
-// a whole 160-sample frame takes.
+// else the reference build, which every processor runs. The dynamic linker
+// calls the resolvers once, as it relocates the library (a GNU indirect
+// function, a feature of GCC, clang and the GNU dynamic linker), and writes
+// the chosen address where calls look it up, as for any other function of a
+// shared library: the library itself keeps no state, and a call costs no
+// test. The alternative without global state, the CPUID check on every call,
+// is only 37 instructions, but measured about 30 us per check on the
+// project's virtual build machine, where CPUID traps to the hypervisor: ten
+// times the 3 us that a whole 160-sample frame takes.
 //
 // The resolvers run before sanitizer runtimes are set up, so they and what
 // they call are left uninstrumented.
