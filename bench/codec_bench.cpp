@@ -5,7 +5,6 @@
 //
 // Reports samples per second and `rt_channels`, the number of 8000 Hz
 // channels one core keeps up with in real time (samples per second / 8000).
-// Types the library does not build yet are listed and skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -101,19 +100,13 @@ void Decode(benchmark::State &state, int type, int n) {
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::string skipped;
   for (const auto &codec : zt_bench::kCodecs) {
-    if (!zt_bench::Built(codec.type)) {
-      skipped += std::string(skipped.empty() ? "" : ", ") + codec.name;
-      continue;
-    }
     for (const int n : zt_bench::FrameSizes(codec.type)) {
       const std::string suffix = std::string(codec.name) + "/" + std::to_string(n);
       benchmark::RegisterBenchmark(("Encode/" + suffix).c_str(), Encode, codec.type, n);
       benchmark::RegisterBenchmark(("Decode/" + suffix).c_str(), Decode, codec.type, n);
     }
   }
-  if (!skipped.empty()) std::fprintf(stderr, "not built yet, skipped: %s\n", skipped.c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

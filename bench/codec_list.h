@@ -36,14 +36,12 @@ inline std::vector<int> FrameSizes(int type) {
   return {160, 480};
 }
 
-// Whether the library has a codec for the type: it resets a block and
-// encodes a frame for it.
-inline bool Built(int type) {
-  ZT_VOICE_STATE state;
-  int16_t pcm[160] = {};
-  unsigned char frame[ZT_VOICE_MAX_FRAME_BYTES];
-  return ZT_VOICE_EncReset(&state, type) == ZT_SUCCESS &&
-         ZT_VOICE_EncodeFrame(&state, pcm, frame, 160, type) == ZT_SUCCESS;
+// Whether type is one of the twelve.
+inline bool Known(int type) {
+  for (const Codec &c : kCodecs) {
+    if (c.type == type) return true;
+  }
+  return false;
 }
 
 }  // namespace zt_bench

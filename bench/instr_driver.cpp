@@ -11,8 +11,8 @@
 // --toggle-collect is set. Their count thus holds the exported call with all
 // it runs and the call itself, plus a few loop instructions per frame.
 //
-// Exit status: 0 done, 2 usage, 3 the library has no codec for TYPE, 4 a call
-// failed.
+// Exit status: 0 done, 2 usage (or a TYPE the library does not have), 4 a
+// call failed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +67,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "N must be 1..481 and FRAMES positive\n");
     return 2;
   }
-  if (!zt_bench::Built(type)) return 3;
+  if (!zt_bench::Known(type)) {
+    std::fprintf(stderr, "no codec type %d\n", type);
+    return 2;
+  }
 
   // Each frame codes samples of its own, as in a stream.
   const auto total = static_cast<std::size_t>(n) * count;

@@ -59,7 +59,6 @@ per_sample() {  # type direction n
       samples="$(awk '/^samples/ { print $2 }' "$tmp/driver.log")"
       awk -v ir="$ir" -v s="$samples" 'BEGIN { printf "%.2f", ir / s }'
       ;;
-    3) echo "not-built" ;;
     *) echo "failed"; cat "$tmp/valgrind.log" >&2 ;;
   esac
 }
@@ -77,10 +76,6 @@ for entry in "${types[@]}"; do
   [ "$type" = 35 ] && list="$(for s in $sizes; do echo "$s $((s + 1))"; done | tr '\n' ' ')"
   for n in $list; do
     enc="$(per_sample "$type" enc "$n")"
-    if [ "$enc" = not-built ]; then
-      printf '%-5s %-13s %5s %10s %10s\n' "$type" "$name" "$n" "not built" "-"
-      continue
-    fi
     dec="$(per_sample "$type" dec "$n")"
     printf '%-5s %-13s %5s %10s %10s\n' "$type" "$name" "$n" "$enc" "$dec"
   done

@@ -18,6 +18,8 @@ set(CPACK_PACKAGE_DESCRIPTION
  the CMake package zelt::voice_engine, the pkg-config file zelt_voice_engine.pc\
  and the zvoice command-line tool.")
 set(CPACK_PACKAGE_CONTACT "${ZT_PACKAGE_MAINTAINER}")
+# BSD-2-Clause; the package carries it as /usr/share/doc/zelt-voice-engine/copyright.
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 # Install under /usr with DESTDIR pointing at the staging directory, so that
 # the .pc file, written at install time, names /usr and not the staging path.
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

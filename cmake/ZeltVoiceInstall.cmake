@@ -44,6 +44,17 @@ if(TARGET zvoice)
   install(TARGETS zvoice RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
 
+# ---- License -------------------------------------------------------------------
+# BSD-2-Clause (LICENSE), installed as the Debian copyright file: the license
+# text indented by one space, an empty line as " .".
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _zt_license)
+string(REGEX REPLACE "\n$" "" _zt_license "${_zt_license}")
+string(REGEX REPLACE "\n\n" "\n.\n" _zt_license "${_zt_license}")
+string(REGEX REPLACE "\n" "\n " ZT_LICENSE_BODY " ${_zt_license}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${PROJECT_BINARY_DIR}/copyright" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/copyright"
+  DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/zelt-voice-engine")
+
 # ---- CMake package -------------------------------------------------------------
 install(EXPORT zelt_voice_engine_targets
   NAMESPACE zelt::

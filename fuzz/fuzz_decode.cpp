@@ -118,7 +118,9 @@ void CheckSuccess(const CodecType &c, const std::vector<uint8_t> &frame, int typ
       if (c.family == Family::kAdpcm) {
         // The block ends on the last sample and a usable step index; with no
         // sample it holds the frame's own state words.
-        const int16_t predictor = static_cast<int16_t>(after[0] | after[1] << 8);
+        // The predictor is a 16-bit value in the host's byte order.
+        int16_t predictor = 0;
+        std::memcpy(&predictor, after, sizeof predictor);
         const int16_t expected =
             count > 0 ? d.pcm[count - 1] : static_cast<int16_t>(frame[4] | frame[5] << 8);
         ZT_FUZZ_CHECK(predictor == expected, "the decoder ends on the last sample");

@@ -1,10 +1,10 @@
-// Writes the seed corpus of the three fuzz targets: for every type a few
+// Writes the seed corpus of the fuzz targets: for every type a few
 // valid frames and streams made with the library itself, and the edge cases
 // of the argument checks. Run by fuzz/make_corpus.sh; the seeds are starting
 // points for the fuzzer, not expected outputs.
 //
 // The byte layouts are the ones the targets read (fuzz_decode.cpp,
-// fuzz_encode.cpp, fuzz_stream.cpp): a type pick below 12 selects
+// fuzz_encode.cpp, fuzz_stream.cpp, fuzz_g726_builds.cpp): a type pick below 12 selects
 // kCodecTypes[pick] and is followed by a byte of high bits (0 here); state
 // mode 0 resets the block for the call's type.
 #include <cstdint>
@@ -198,6 +198,46 @@ void StreamSeeds() {
   }
 }
 
+// ---- fuzz_g726_builds: mode, channel words, count, samples or payload ----
+
+void BuildsSeeds() {
+  for (int width = 0; width < 4; ++width) {
+    const int b = 2 + width;
+    for (int order = 0; order < 2; ++order) {
+      const auto mode = static_cast<uint8_t>(width << 2 | order << 1);
+      char name[16];
+      std::snprintf(name, sizeof name, "b%d-%s", b, order != 0 ? "msb" : "lsb");
+      const std::string prefix = name;
+      const std::vector<int16_t> pcm = Signal(167, 12000, static_cast<uint32_t>(b));
+      // From a reset: 167 samples, a partial group at the end.
+      Bytes encode(2);
+      encode[0] = mode;
+      AppendU16(encode, 167);
+      for (const int16_t x : pcm) AppendU16(encode, static_cast<uint16_t>(x));
+      Write("g726_builds", prefix + "-encode-reset", encode);
+      // All 26 words raw: a damaged history among words beyond their ranges.
+      Bytes raw(2);
+      raw[0] = mode;
+      raw[1] = 27;
+      for (uint32_t k = 0; k < 26; ++k) {
+        const uint32_t w = (k * 2654435761u) ^ 0x5A5A0000u;
+        AppendU16(raw, w & 0xFFFF);
+        AppendU16(raw, w >> 16);
+      }
+      Bytes decode = raw;
+      decode[0] = static_cast<uint8_t>(mode | 1);
+      AppendU16(decode, static_cast<unsigned>(10 * b + 3));
+      for (int i = 0; i < 10 * b + 3; ++i) decode.push_back(static_cast<uint8_t>(i * 73 + b));
+      Write("g726_builds", prefix + "-decode-raw", decode);
+      AppendU16(raw, 40);
+      for (int i = 0; i < 40; ++i) {
+        AppendU16(raw, static_cast<uint16_t>(pcm[static_cast<std::size_t>(i)]));
+      }
+      Write("g726_builds", prefix + "-encode-raw", raw);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -209,5 +249,6 @@ int main(int argc, char **argv) {
   DecodeSeeds();
   EncodeSeeds();
   StreamSeeds();
+  BuildsSeeds();
   return 0;
 }

@@ -9,11 +9,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-build-fuzz}"
 cd "$root"
 cmake --build "$build" --target fuzz_make_corpus
-for target in decode encode stream; do
+for target in decode encode stream g726_builds; do
   mkdir -p "fuzz/corpus/$target"
   find "fuzz/corpus/$target" -name 'seed-*' -delete
 done
 "$build/fuzz/fuzz_make_corpus" fuzz/corpus
-for target in decode encode stream; do
+for target in decode encode stream g726_builds; do
   echo "fuzz/corpus/$target: $(find "fuzz/corpus/$target" -type f | wc -l) inputs"
 done

@@ -11,7 +11,7 @@ build=build-vg
 jobs="$(nproc)"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZT_BUILD_TOOLS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
+  -DZT_BUILD_TOOLS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF -DZT_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 logs="$root/$build/memcheck"

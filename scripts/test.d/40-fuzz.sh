@@ -14,20 +14,22 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 build=build-fuzz
 seconds="${ZT_FUZZ_SECONDS:-60}"
-targets="${ZT_FUZZ_TARGETS:-decode encode stream containers}"
+targets="${ZT_FUZZ_TARGETS:-decode encode stream containers rtp identify g726_builds}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_BUILD_FUZZERS=ON \
-  -DZT_BUILD_TESTS=OFF -DZT_BUILD_TOOLS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF >/dev/null
+  -DZT_BUILD_TESTS=OFF -DZT_BUILD_TOOLS=OFF -DZT_BUILD_BENCH=OFF -DZT_BUILD_EXAMPLES=OFF -DZT_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zt_fuzzers
 
 # Longest useful input of each target: the state block and a full frame
-# (decode), the state block and 481 samples (encode), a stream of frames.
+# (decode), the state block and 481 samples (encode), a stream of frames,
+# 26 channel words and 481 samples (g726_builds).
 max_len() {
   case "$1" in
     decode) echo 640 ;;
     encode) echo 1100 ;;
     rtp) echo 16384 ;;
+    g726_builds) echo 1200 ;;
     *) echo 8192 ;;
   esac
 }

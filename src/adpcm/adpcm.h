@@ -22,12 +22,14 @@ void ADPCM_Reset(ZT_VOICE_STATE &state) noexcept;
 // the last one. Writes (count + 1) / 2 bytes of packed codes: byte k holds the
 // code of sample 2k in its high nibble and of sample 2k + 1 in its low nibble;
 // an odd count leaves 0 in the last low nibble. count <= 0 does nothing.
+// Used by tests only: the frames run the coder through ADPCM_EncodeRun.
 void ADPCM_EncodeBlock(const int16_t *pcm, uint8_t *codes, int count,
                        ZT_VOICE_STATE &state) noexcept;
 
 // Decodes count codes packed as above (the low nibble of the last byte of an
 // odd count is not read) from the state in the block into count samples, and
-// leaves the state after the last code. count <= 0 does nothing.
+// leaves the state after the last code. count <= 0 does nothing. Used by
+// tests only: the frames run the coder through ADPCM_DecodeRun.
 void ADPCM_DecodeBlock(const uint8_t *codes, int16_t *pcm, int count,
                        ZT_VOICE_STATE &state) noexcept;
 

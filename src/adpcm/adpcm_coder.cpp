@@ -5,10 +5,15 @@
 // Both run coders keep the coder state in registers for the whole run, with
 // the step index held as a position in a compile-time table
 // (adpcm_tables.h), and do no per-sample branching on the data except on
-// rare clamps.
+// rare clamps. Two helpers use SSE2 on x86-64; a portable build (ZT_PORTABLE,
+// or another processor) has plain forms of them that give the same results
+// on every byte order.
+#if defined(ZT_VOICE_X86)
 #include <emmintrin.h>
+#endif
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +96,7 @@ inline uint32_t EncodeSample(EncoderRegs &regs, int32_t x, uint32_t codes) noexc
 // True when one of the n samples at pcm (a multiple of 8) is beyond +-28672,
 // where the predictor may need clamping.
 inline bool MayClip(const int16_t *pcm, int n) noexcept {
+#if defined(ZT_VOICE_X86)
   __m128i high = _mm_setzero_si128();
   __m128i low = _mm_setzero_si128();
   for (int i = 0; i < n; i += 8) {
@@ -101,6 +107,15 @@ inline bool MayClip(const int16_t *pcm, int n) noexcept {
   const __m128i above = _mm_cmpgt_epi16(high, _mm_set1_epi16(28672));
   const __m128i below = _mm_cmplt_epi16(low, _mm_set1_epi16(-28672));
   return _mm_movemask_epi8(_mm_or_si128(above, below)) != 0;
+#else
+  int16_t high = 0;
+  int16_t low = 0;
+  for (int i = 0; i < n; ++i) {
+    high = pcm[i] > high ? pcm[i] : high;
+    low = pcm[i] < low ? pcm[i] : low;
+  }
+  return high > 28672 || low < -28672;
+#endif
 }
 
 // The eight samples at pcm, their codes in the order of the samples from
@@ -119,11 +134,23 @@ inline uint32_t EncodeGroup(EncoderRegs &regs, const int16_t *pcm) noexcept {
 // codes holds n codes, the first in the top nibble of its low 4n bits; writes
 // them two to a byte in the given order, the unused nibble of an odd count 0.
 inline void PutCodes(uint8_t *out, uint32_t codes, int n, AdpcmNibbles order) noexcept {
-  uint32_t bytes = __builtin_bswap32(codes << (32 - 4 * n));  // high nibble first
-  if (order == AdpcmNibbles::kLowFirst) {
-    bytes = ((bytes >> 4) & 0x0F0F0F0Fu) | ((bytes << 4) & 0xF0F0F0F0u);
+  const uint32_t top = codes << (32 - 4 * n);  // the first code in bits 28..31
+  const auto nbytes = static_cast<std::size_t>(n + 1) / 2;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The byte-reversed word holds the first code's byte lowest, which is the
+    // first byte in memory on this byte order.
+    uint32_t bytes = __builtin_bswap32(top);
+    if (order == AdpcmNibbles::kLowFirst) {
+      bytes = ((bytes >> 4) & 0x0F0F0F0Fu) | ((bytes << 4) & 0xF0F0F0F0u);
+    }
+    std::memcpy(out, &bytes, nbytes);
+  } else {
+    for (std::size_t k = 0; k < nbytes; ++k) {
+      const auto byte = static_cast<uint8_t>(top >> (24 - 8 * k));
+      out[k] =
+          order == AdpcmNibbles::kLowFirst ? static_cast<uint8_t>(byte >> 4 | byte << 4) : byte;
+    }
   }
-  std::memcpy(out, &bytes, static_cast<std::size_t>(n + 1) / 2);
 }
 
 // The groups of eight samples of a run, with or without the clamp.
@@ -190,6 +217,7 @@ inline int16_t DecodeSample(DecoderRegs &regs, uint32_t code_offset) noexcept {
 // The decoder spreads the packed codes of up to this many bytes at a time.
 constexpr int kSpreadBytes = 128;
 
+#if defined(ZT_VOICE_X86)
 // Spreads 16 packed bytes into the byte offsets (4 * code) of their 32 codes.
 template <AdpcmNibbles kOrder>
 inline void SpreadChunk(const uint8_t *packed, uint8_t *offsets) noexcept {
@@ -205,11 +233,18 @@ inline void SpreadChunk(const uint8_t *packed, uint8_t *offsets) noexcept {
   _mm_storeu_si128(reinterpret_cast<__m128i *>(offsets + 16), _mm_unpackhi_epi8(first, second));
 }
 
+#endif
+
 // Spreads nbytes (1..kSpreadBytes) packed bytes into the byte offsets of
 // their 2 * nbytes codes, in code order.
 template <AdpcmNibbles kOrder>
 void SpreadCodes(const uint8_t *packed, int nbytes, uint8_t *offsets) noexcept {
-  if (nbytes < 16) {
+#if defined(ZT_VOICE_X86)
+  const bool by_byte = nbytes < 16;
+#else
+  constexpr bool by_byte = true;
+#endif
+  if (by_byte) {
     constexpr int kFirstShift = kOrder == AdpcmNibbles::kHighFirst ? 4 : 0;
     for (int k = 0; k < nbytes; ++k) {
       offsets[2 * k] = static_cast<uint8_t>(((packed[k] >> kFirstShift) & 15) * 4);
@@ -217,6 +252,7 @@ void SpreadCodes(const uint8_t *packed, int nbytes, uint8_t *offsets) noexcept {
     }
     return;
   }
+#if defined(ZT_VOICE_X86)
   // 16 bytes at a time, the last 16 overlapping the ones before when nbytes
   // is not a multiple of 16, so that nothing past the codes is read.
   for (int k = 0;; k += 16) {
@@ -224,6 +260,7 @@ void SpreadCodes(const uint8_t *packed, int nbytes, uint8_t *offsets) noexcept {
     SpreadChunk<kOrder>(packed + k, offsets + 2 * k);
     if (k == nbytes - 16) break;
   }
+#endif
 }
 
 template <AdpcmNibbles kOrder>

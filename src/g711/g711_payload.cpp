@@ -5,12 +5,13 @@
 // chosen at run time. Segment and mantissa of 8 magnitudes at once come from
 // integer shifts, one multiplication and minimums (see SegmentMantissa). The
 // codes are those of the per-sample formulas of g711_compand.cpp, bit for
-// bit; other targets use those formulas.
+// bit; a portable build (ZT_PORTABLE, or another processor) uses those
+// formulas.
 #include <cstdint>
 
 #include "g711/g711.h"
 
-#if defined(__SSE2__)
+#if defined(ZT_VOICE_X86)
 #include <emmintrin.h>
 #endif
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int kBlock = 16;
 
-#if defined(__SSE2__)
+#if defined(ZT_VOICE_X86)
 
 // (s << 4) | mantissa, plus kBias, for 8 magnitudes v, 0 <= v < 2^13, where
 // s is the bit width of v >> 5 (0 below 32) and the mantissa the four bits
@@ -107,7 +108,7 @@ inline void ExpandBlock(const uint8_t *codes, int16_t *pcm, const int16_t *table
   _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm + 8), b);
 }
 
-#else  // no SSE2: the same blocks from the per-sample formulas
+#else  // a portable build: the same blocks from the per-sample formulas
 
 void ALawBlock(const int16_t *pcm, uint8_t *codes) noexcept {
   for (int i = 0; i < kBlock; ++i) codes[i] = G711_ALawCompressSample(pcm[i]);

@@ -30,7 +30,8 @@ bool G726_StateSuits(const ZT_VOICE_STATE &state, int code_bits) noexcept;
 
 // ---- Sample coder ---------------------------------------------------------
 // All three trust that the block suits its own code_bits (G726_StateSuits);
-// a block whose word 1 is outside 2..5 is left untouched and gives 0.
+// a block whose word 1 is outside 2..5 is left untouched and gives 0. Used by
+// tests only: the frames run the step in the frame loops (g726_builds.h).
 
 // One 16-bit sample to one code word (0 .. 2^code_bits - 1).
 int G726_EncodeSample(ZT_VOICE_STATE &state, int16_t sample) noexcept;
@@ -43,6 +44,9 @@ int G726_CodeSample(ZT_VOICE_STATE &state, int value, int encode) noexcept;
 
 // ---- Packing ---------------------------------------------------------------
 // The blocks take the code width from the state's code_bits and trust it.
+// G726_EncodeBlock, G726_DecodeBlock and the two conversions are used by
+// tests only: the frames take the width from the type (g726_packing.h) and
+// pack and unpack MSB-first directly.
 
 // Codes n & ~1 samples (an odd last sample is neither coded nor does it move
 // the state) and packs their code words in the given order from payload[0].

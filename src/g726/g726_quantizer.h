@@ -240,4 +240,15 @@ constexpr int32_t FILTE(int32_t yup, int32_t yl) noexcept {
   return G726_Decay(yl, 6) + yup;  // yl + (((yup << 6) - yl) >> 6)
 }
 
+// FUNCTW's W(I) through FILTD, LIMB and FILTE: the scale factors that the
+// next sample starts from. Last in every sample of every build.
+struct G726ScaleFactors {
+  int32_t yu;
+  int32_t yl;
+};
+constexpr G726ScaleFactors G726_UpdateScaleFactors(int32_t wi, int32_t y, int32_t yl) noexcept {
+  const int32_t yup = LIMB(FILTD(wi, y));
+  return {yup, FILTE(yup, yl)};
+}
+
 }  // namespace zt

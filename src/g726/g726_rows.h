@@ -1,6 +1,7 @@
-// Scale-factor rows of the frame loops: for every value of y >> 2 that MIX
-// can give (136..1280), what the quantizer and the inverse quantizer do at
-// that scale factor, worked out at compile time.
+// Scale-factor rows of the AVX2 build (x86/g726_avx2.cpp): for every value of
+// y >> 2 that MIX can give (136..1280), what the quantizer and the inverse
+// quantizer do at that scale factor, worked out at compile time. Portable
+// constant data, so that tests check it on every host.
 //
 // QUAN compares dln = LOG(|d|) - (y >> 2) with its decision levels. LOG
 // never decreases as |d| grows, so dln >= level holds exactly when |d| is at

@@ -245,10 +245,17 @@ TEST(G726StateCheck, RefusesBlocksThatDoNotSuitTheType) {
        [](ZT_VOICE_STATE &s) { ZT_VOICE_EncReset(&s, ZT_VOICE_G726_32K); }},
       {"OtherRateSameOrder", ZT_VOICE_G726_24K,
        [](ZT_VOICE_STATE &s) { ZT_VOICE_EncReset(&s, ZT_VOICE_G726_16K); }},
+      // ADPCM keeps its state in bytes 0-2, over word 0. Its reset alone
+      // writes zeros there, which on a big-endian host are the high bytes of
+      // a G.726 block's word 0 (2) already, leaving a block that is a G.726
+      // state byte for byte; a coded frame moves the predictor away from 0.
       {"AdpcmAfterG726", ZT_VOICE_G726_24K_MSB,
        [](ZT_VOICE_STATE &s) {
          ZT_VOICE_EncReset(&s, ZT_VOICE_G726_24K);
          ZT_VOICE_EncReset(&s, ZT_VOICE_ADPCM);
+         const std::vector<int16_t> pcm(8, 1000);
+         std::array<uint8_t, ZT_VOICE_MAX_FRAME_BYTES> frame{};
+         ZT_VOICE_EncodeFrame(&s, pcm.data(), frame.data(), 8, ZT_VOICE_ADPCM);
        }},
       {"CodingNot2", ZT_VOICE_G726_32K,
        [](ZT_VOICE_STATE &s) {

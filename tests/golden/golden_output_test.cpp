@@ -6,9 +6,7 @@
 // they were produced by the straightforward (unoptimised) code of each codec
 // at a commit whose conformance and unit tests passed. Any later change to a
 // codec or to the entry points that alters one output bit, or a result code
-// or a decoded count, fails the row, so speed work must keep them. A row
-// whose hashes read kNotYetRecorded is skipped, and its skip message gives the
-// row to paste in once the codec's output has been checked.
+// or a decoded count, fails the row, so speed work must keep them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +22,6 @@
 #include "zelt_voice_engine.h"
 
 namespace {
-
-// Marks a row whose hashes are still to be recorded.
-constexpr uint64_t kNotYetRecorded = 0;
 
 struct GoldenRow {
   int type;
@@ -196,11 +191,6 @@ const char *TypeName(int type) {
   return "?";
 }
 
-bool Built(int type) {
-  ZT_VOICE_STATE state;
-  return ZT_VOICE_EncReset(&state, type) == ZT_SUCCESS;
-}
-
 void PrintTo(const GoldenRow &row, std::ostream *os) {
   *os << TypeName(row.type) << " at " << row.n;
 }
@@ -209,21 +199,13 @@ class Golden : public testing::TestWithParam<GoldenRow> {};
 
 TEST_P(Golden, OutputUnchanged) {
   const GoldenRow row = GetParam();
-  if (row.encoded == kNotYetRecorded || row.decoded == kNotYetRecorded) {
-    if (!Built(row.type)) GTEST_SKIP() << "codec not built; golden hashes not yet recorded";
-    const Hashes actual = CodeInput(row.type, row.n);
-    GTEST_SKIP() << "golden hashes not yet recorded; once the codec's conformance tests pass "
-                    "on unoptimised code, record the row:\n    {ZT_VOICE_"
-                 << TypeName(row.type) << ", " << row.n << ", " << Hex(actual.encoded) << ", "
-                 << Hex(actual.decoded) << "},";
-  }
   const Hashes actual = CodeInput(row.type, row.n);
   EXPECT_EQ(Hex(actual.encoded), Hex(row.encoded)) << "encoder output changed";
   EXPECT_EQ(Hex(actual.decoded), Hex(row.decoded)) << "decoder output changed";
 }
 
 // Every codec type has rows at 7, 37, 80, 160 and 480 samples (161 and 481
-// for type 35), recorded or not.
+// for type 35).
 TEST(GoldenTable, CoversEveryTypeAndSize) {
   for (const auto &c : zt_test::kCodecTypes) {
     const bool lead = c.type == ZT_VOICE_ADPCM_LEAD;

@@ -142,6 +142,8 @@ diff <(file_list "$prefix") <(file_list "$root/usr") >"$work/files.diff" || {
   fail "the package and the installation hold different files"
 }
 [ -z "$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "the package installs outside /usr"
+grep -qx 'License: BSD-2-Clause' "$root/usr/share/doc/zelt-voice-engine/copyright" ||
+  fail "the package's copyright file does not name BSD-2-Clause"
 grep -qx 'prefix=/usr' "$root/usr/$libdir/pkgconfig/zelt_voice_engine.pc" ||
   fail "the packaged .pc does not name prefix=/usr"
 build_cxx cxx-deb -DCMAKE_PREFIX_PATH="$root/usr"

@@ -1,14 +1,22 @@
 // Binds G726_EncodeRun and G726_DecodeRun to the build of the frame loops
-// that suits the processor. The dynamic linker calls the resolvers once, as
-// it relocates the library (a GNU indirect function), and writes the chosen
-// address where calls look it up, as for any other function of a shared
-// library: the library itself keeps no state, and a call costs no test.
+// that suits an x86-64 processor: the AVX2 build where CPUID reports it,
+// else the reference build, which every processor runs. The dynamic linker
+// calls the resolvers once, as it relocates the library (a GNU indirect
+// function, a feature of GCC, clang and the GNU dynamic linker), and writes
+// the chosen address where calls look it up, as for any other function of a
+// shared library: the library itself keeps no state, and a call costs no
+// test. The alternative without global state, the CPUID check on every call,
+// is only 37 instructions, but measured about 30 us per check on the
+// project's virtual build machine, where CPUID traps to the hypervisor: ten
+// times the 3 us that a whole 160-sample frame takes.
 //
 // The resolvers run before sanitizer runtimes are set up, so they and what
 // they call are left uninstrumented.
-#include "g726/g726_runs.h"
-
 #include <cstdint>
+
+#include "g726/g726.h"
+#include "g726/g726_builds.h"
+#include "g726/g726_channel.h"
 
 namespace zt {
 namespace {
@@ -57,7 +65,7 @@ ZT_NO_SANITIZE __attribute__((always_inline)) inline bool CpuRunsAvx2() noexcept
 
 }  // namespace
 
-bool G726_CpuRunsAvx2() noexcept {
+bool g726_avx2::Supported() noexcept {
   return CpuRunsAvx2();
 }
 
@@ -65,12 +73,17 @@ bool G726_CpuRunsAvx2() noexcept {
 
 extern "C" {
 
-ZT_NO_SANITIZE zt::G726EncodeRunFn zt_g726_pick_encode_run() {
-  return zt::CpuRunsAvx2() ? &zt::G726_EncodeRunAvx2 : &zt::G726_EncodeRunSse2;
+using G726EncodeRunFn = void (*)(zt::G726Channel &, const int16_t *, uint8_t *, int, int,
+                                 zt::G726Order) noexcept;
+using G726DecodeRunFn = void (*)(zt::G726Channel &, const uint8_t *, int16_t *, int, int,
+                                 zt::G726Order) noexcept;
+
+ZT_NO_SANITIZE G726EncodeRunFn zt_g726_pick_encode_run() {
+  return zt::CpuRunsAvx2() ? &zt::g726_avx2::EncodeRun : &zt::g726_reference::EncodeRun;
 }
 
-ZT_NO_SANITIZE zt::G726DecodeRunFn zt_g726_pick_decode_run() {
-  return zt::CpuRunsAvx2() ? &zt::G726_DecodeRunAvx2 : &zt::G726_DecodeRunSse2;
+ZT_NO_SANITIZE G726DecodeRunFn zt_g726_pick_decode_run() {
+  return zt::CpuRunsAvx2() ? &zt::g726_avx2::DecodeRun : &zt::g726_reference::DecodeRun;
 }
 
 }  // extern "C"

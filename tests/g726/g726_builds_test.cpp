@@ -1,9 +1,10 @@
-// The frame loops of both builds against the scalar step, at every width and
-// in both bit orders: a run over speech-like, overloading, random or silent
-// samples, or over random or extreme code words, from a reset, mid-stream or
-// boundary channel, and of counts that end in a partial group of eight, gives
-// the payload bytes or samples and the 26 channel words that the scalar step
-// gives coding the same samples one at a time.
+// The frame loops of every build (g726_builds.h) against the scalar step, at
+// every width and in both bit orders: a run over speech-like, overloading,
+// random or silent samples, or over random or extreme code words, from a
+// reset, mid-stream, boundary or damaged channel, and of counts that end in a
+// partial group of eight, gives the payload bytes or samples and the 26
+// channel words that the scalar step gives coding the same samples one at a
+// time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,10 +20,9 @@
 #include <vector>
 
 #include "g726/g726.h"
+#include "g726/g726_builds.h"
 #include "g726/g726_channel.h"
 #include "g726/g726_coder.h"
-#include "g726/g726_lanes.h"
-#include "g726/g726_runs.h"
 #include "g726_test_util.h"
 
 namespace {
@@ -35,7 +35,7 @@ using zt_g726_test::UnpackBits;
 using zt_g726_test::Width;
 using zt_g726_test::Words;
 
-enum class Build { kSse2, kAvx2 };
+enum class Build { kReference, kAvx2 };
 
 struct RunCase {
   Width width;
@@ -46,7 +46,7 @@ struct RunCase {
 
 std::string NameOf(const RunCase &c) {
   return std::string(c.width.name) + (c.msb_first() ? "Msb" : "Lsb") +
-         (c.build == Build::kAvx2 ? "Avx2" : "Sse2");
+         (c.build == Build::kAvx2 ? "Avx2" : "Reference");
 }
 
 void PrintTo(const RunCase &c, std::ostream *os) {
@@ -61,7 +61,7 @@ struct RunCaseName {
 
 std::vector<RunCase> AllRunCases() {
   std::vector<RunCase> cases;
-  for (const Build build : {Build::kSse2, Build::kAvx2}) {
+  for (const Build build : {Build::kReference, Build::kAvx2}) {
     for (const G726Order order : {G726Order::kLsbFirst, G726Order::kMsbFirst}) {
       for (const Width &w : kWidths) cases.push_back({w, order, build});
     }
@@ -246,7 +246,8 @@ std::vector<Start> Starts(int bits, std::mt19937 &rng) {
   tone.sr1 = 2047;
   tone.sr2 = 1023;
   tone.td = 1;
-  // Words of every sign and size around their ranges, and a history that fits.
+  // Words of every sign and size around their ranges, and a history of
+  // values of the floating format as FLOATA and FLOATB make them.
   Words raw;
   for (int32_t &w : raw) w = static_cast<int32_t>(rng() % 800000) - 400000;
   G726Channel random = std::bit_cast<G726Channel>(raw);
@@ -254,28 +255,52 @@ std::vector<Start> Starts(int bits, std::mt19937 &rng) {
   random.sr1 = RandomFloat(rng);
   random.sr2 = RandomFloat(rng);
 
+  // A damaged history: mantissas without their leading bit, and a zero
+  // exponent with a mantissa other than 32, which no sample coder writes.
+  G726Channel damaged = random;
+  damaged.dq = {33, 31 | 3 << 6, 0, 1024 | 5 << 6 | 7, 63, 32};
+  damaged.sr1 = 1;
+  damaged.sr2 = 1024 | 15 << 6;
+
   return {{"reset", ResetChannel(bits)},
           {"after a random stream", streamed},
           {"every word at its top", Loaded(top, bits)},
           {"every word at its bottom", Loaded(bottom, bits)},
           {"tone at the ends", Loaded(tone, bits)},
-          {"random block", Loaded(random, bits)}};
+          {"random block", Loaded(random, bits)},
+          {"damaged history", Loaded(damaged, bits)}};
 }
 
 // ---- Runs ---------------------------------------------------------------------
 
+using EncodeRunFn = void (*)(G726Channel &, const int16_t *, uint8_t *, int, int,
+                             G726Order) noexcept;
+using DecodeRunFn = void (*)(G726Channel &, const uint8_t *, int16_t *, int, int,
+                             G726Order) noexcept;
+
 class Runs : public testing::TestWithParam<RunCase> {
  protected:
   void SetUp() override {
-    if (GetParam().build == Build::kAvx2 && !zt::G726_CpuRunsAvx2()) {
-      GTEST_SKIP() << "this processor cannot run the AVX2 build";
+    if (GetParam().build != Build::kAvx2) return;
+#if defined(ZT_VOICE_X86)
+    if (!zt::g726_avx2::Supported()) {
+      GTEST_SKIP() << "not run: this processor cannot run the AVX2 build";
     }
+#else
+    GTEST_SKIP() << "not run: this is a portable build, without the AVX2 build";
+#endif
   }
-  zt::G726EncodeRunFn EncodeRun() const {
-    return GetParam().build == Build::kAvx2 ? &zt::G726_EncodeRunAvx2 : &zt::G726_EncodeRunSse2;
+  EncodeRunFn EncodeRun() const {
+#if defined(ZT_VOICE_X86)
+    if (GetParam().build == Build::kAvx2) return &zt::g726_avx2::EncodeRun;
+#endif
+    return &zt::g726_reference::EncodeRun;
   }
-  zt::G726DecodeRunFn DecodeRun() const {
-    return GetParam().build == Build::kAvx2 ? &zt::G726_DecodeRunAvx2 : &zt::G726_DecodeRunSse2;
+  DecodeRunFn DecodeRun() const {
+#if defined(ZT_VOICE_X86)
+    if (GetParam().build == Build::kAvx2) return &zt::g726_avx2::DecodeRun;
+#endif
+    return &zt::g726_reference::DecodeRun;
   }
 };
 
@@ -291,7 +316,6 @@ TEST_P(Runs, EncodeEqualsTheScalarStep) {
   SCOPED_TRACE(testing::Message() << "ZT_TEST_SEED=" << zt_g726_test::TestSeed());
   const std::vector<Samples> inputs = SampleInputs(rng);
   for (const Start &start : Starts(b, rng)) {
-    ASSERT_TRUE(zt::G726_HistoryFitsLanes(start.channel)) << start.name;
     for (const Samples &input : inputs) {
       for (const int count : {1, 2, 6, 10, 13, 160, 482}) {
         G726Channel run = start.channel;
@@ -328,7 +352,6 @@ TEST_P(Runs, DecodeEqualsTheScalarStep) {
   SCOPED_TRACE(testing::Message() << "ZT_TEST_SEED=" << zt_g726_test::TestSeed());
   const std::vector<Payload> inputs = PayloadInputs(b, c.msb_first(), rng, SpeechLike(rng));
   for (const Start &start : Starts(b, rng)) {
-    ASSERT_TRUE(zt::G726_HistoryFitsLanes(start.channel)) << start.name;
     for (const Payload &input : inputs) {
       for (const int nbytes : {1, 2, 3, 7, 13, 61, 301}) {
         G726Channel run = start.channel;
