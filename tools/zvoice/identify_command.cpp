@@ -34,8 +34,8 @@ void RunIdentify(const IdentifyOptions &options) {
 void AddIdentifyCommand(CLI::App &app) {
   auto options = std::make_shared<IdentifyOptions>();
   CLI::App *command =
-      app.add_subcommand("identify", "say what codec, rate and bit order an unknown stream is");
-  command->description(
+      app.add_subcommand("identify", "FILE: what codec, rate and bit order an unknown stream is");
+  command->footer(
       "Names what INPUT holds. A file with a header (WAV, AU, .zvf, pcap, pcapng,\n"
       "FLAC, Ogg) is named from it with certainty. Headerless bytes are decoded as\n"
       "16-bit PCM (both byte orders), 8-bit unsigned PCM, G.711 A-law and mu-law\n"

@@ -76,9 +76,14 @@ int main(int argc, char **argv) {
     app.parse(argc, argv);
     return 0;
   } catch (const CLI::CallForHelp &) {
+    // The help of the innermost command named, with the names before it.
     const CLI::App *command = &app;
-    for (const CLI::App *sub : app.get_subcommands()) command = sub;
-    std::fputs(command == &app ? app.help().c_str() : command->help("zvoice").c_str(), stdout);
+    std::string path;
+    while (!command->get_subcommands().empty()) {
+      path += path.empty() ? "zvoice" : " " + command->get_name();
+      command = command->get_subcommands().front();
+    }
+    std::fputs(command->help(path).c_str(), stdout);
     return 0;
   } catch (const CLI::ParseError &e) {
     return CommandLineError(app, e);

@@ -426,8 +426,9 @@ void AddMake(CLI::App &rtp) {
 }  // namespace
 
 void AddRtpCommand(CLI::App &app) {
-  CLI::App *rtp = app.add_subcommand("rtp", "audio of the RTP streams in packet captures");
-  rtp->description(
+  CLI::App *rtp =
+      app.add_subcommand("rtp", "list|extract|make: audio of the RTP streams in packet captures");
+  rtp->footer(
       "RTP in pcap and pcapng captures: 'zvoice rtp list', 'zvoice rtp extract' and\n"
       "'zvoice rtp make'; 'zvoice rtp COMMAND --help' describes each.");
   rtp->require_subcommand(1, 1);
