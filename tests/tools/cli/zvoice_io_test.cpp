@@ -122,14 +122,23 @@ TEST_P(Containers, EncodeByExtensionDecodeByContent) {
     EXPECT_EQ(Be32(bytes, 0), 0x2e736e64u);  // ".snd"
     EXPECT_EQ(Be32(bytes, 12), c.au_encoding);
   }
-  ASSERT_EQ(Run({"encode", "-c", c.codec, "--frame-samples", "480", Path("in.wav"), Path("s.zvf")})
-                .exit_status,
-            0);
+  ASSERT_EQ(
+      Run({"encode", "-c", c.codec, "--frame-ms", "60", Path("in.wav"), Path("s.zvf")}).exit_status,
+      0);
   ASSERT_EQ(Run({"decode", Path(c.file), Path("from_container.wav")}).exit_status, 0);
   ASSERT_EQ(Run({"decode", Path("s.zvf"), Path("from_zvf.wav")}).exit_status, 0);
   const auto from_container = ReadAudio(Path("from_container.wav"));
   EXPECT_EQ(from_container.rate, 8000);
-  EXPECT_EQ(from_container.samples, ReadAudio(Path("from_zvf.wav")).samples);
+  const auto from_zvf = ReadAudio(Path("from_zvf.wav")).samples;
+  if (c.wav_tag == 0x11) {
+    // IMA ADPCM WAV blocks of 505 samples restart the coder where .zvf
+    // frames of 481 do not: the same length, and the first frame the same.
+    ASSERT_EQ(from_container.samples.size(), from_zvf.size());
+    EXPECT_TRUE(
+        std::equal(from_zvf.begin(), from_zvf.begin() + 481, from_container.samples.begin()));
+  } else {
+    EXPECT_EQ(from_container.samples, from_zvf);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, Containers,
@@ -217,7 +226,11 @@ TEST_F(ZvoiceIo, ClosedPipeEndsQuietly) {
   close(from_zvoice[1]);
   close(err);
   std::vector<uint8_t> head(100);
-  ASSERT_EQ(read(from_zvoice[0], head.data(), head.size()), 100);
+  for (size_t got = 0; got < head.size();) {  // the header comes in a write of its own
+    const ssize_t n = read(from_zvoice[0], head.data() + got, head.size() - got);
+    ASSERT_GT(n, 0);
+    got += static_cast<size_t>(n);
+  }
   close(from_zvoice[0]);
   int status = 0;
   waitpid(pid, &status, 0);

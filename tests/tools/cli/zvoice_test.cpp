@@ -160,7 +160,7 @@ TEST_P(EveryCodec, RawStreamRoundTrip) {
   const RunResult raw_enc = Run({"encode", "--raw", "-c", c.name, Path("in.wav"), Path("s.raw")});
   if (!c.raw) {
     EXPECT_EQ(raw_enc.exit_status, 2);
-    EXPECT_NE(raw_enc.err.find("goes in zvf"), std::string::npos) << raw_enc.err;
+    EXPECT_NE(raw_enc.err.find("no headerless form"), std::string::npos) << raw_enc.err;
     EXPECT_FALSE(fs::exists(Path("s.raw")));
     return;
   }
