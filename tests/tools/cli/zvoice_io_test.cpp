@@ -78,23 +78,7 @@ std::set<std::string> HiddenFiles(const fs::path &dir) {
   return names;
 }
 
-class ZvoiceIo : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '.');
-    dir_ = fs::path(ZVOICE_TEST_DIR) / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  std::string Path(const std::string &name) const { return (dir_ / name).string(); }
-  RunResult Run(const std::vector<std::string> &args, const std::string &stdin_path = "") const {
-    return RunZvoice(args, dir_, stdin_path);
-  }
-
-  fs::path dir_;
-};
+class ZvoiceIo : public zvoice_test::ZvoiceTest {};
 
 // Each codec goes into the containers that hold it, by the output's
 // extension, and decodes from them to what its .zvf decodes to.

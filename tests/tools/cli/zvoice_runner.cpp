@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -58,6 +59,15 @@ RunResult RunZvoice(const std::vector<std::string> &args, const std::filesystem:
   std::filesystem::remove(err_path);
   std::filesystem::remove(empty_path);
   return result;
+}
+
+void ZvoiceTest::SetUp() {
+  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  std::replace(name.begin(), name.end(), '/', '.');
+  dir_ = std::filesystem::path(ZVOICE_TEST_DIR) / name;
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
 }
 
 void WriteAudio(const std::filesystem::path &path, int format, int rate, int channels,

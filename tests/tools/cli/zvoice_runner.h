@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -42,5 +44,18 @@ Audio ReadAudio(const std::filesystem::path &path);
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path &path);
 void WriteBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes);
+
+// A test that runs zvoice in a fresh directory of its own under the build
+// tree, named after the test.
+class ZvoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  std::string Path(const std::string &name) const { return (dir_ / name).string(); }
+  RunResult Run(const std::vector<std::string> &args, const std::string &stdin_path = "") const {
+    return RunZvoice(args, dir_, stdin_path);
+  }
+
+  std::filesystem::path dir_;
+};
 
 }  // namespace zvoice_test

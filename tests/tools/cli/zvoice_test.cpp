@@ -89,22 +89,7 @@ std::set<fs::path> Listing(const fs::path &dir) {
   return names;
 }
 
-// Each test works in a fresh directory of its own under the build tree.
-class Zvoice : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '.');
-    dir_ = fs::path(ZVOICE_TEST_DIR) / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  std::string Path(const std::string &name) const { return (dir_ / name).string(); }
-  RunResult Run(const std::vector<std::string> &args) const { return RunZvoice(args, dir_); }
-
-  fs::path dir_;
-};
+class Zvoice : public zvoice_test::ZvoiceTest {};
 
 class EveryCodec : public Zvoice, public ::testing::WithParamInterface<CodecCase> {};
 
