@@ -16,6 +16,26 @@ constexpr double kLeft = 52.0;
 constexpr double kRight = 16.0;
 constexpr double kTop = 12.0;
 constexpr double kBottom = 40.0;
+// More points than this (a long input, one per second) are averaged in
+// runs, so that the chart stays about one point per unit of width.
+constexpr size_t kMaxPoints = 900;
+
+// Each run of `factor` values replaced by the mean of its defined ones
+// (NaN when none is).
+std::vector<double> Thinned(const std::vector<double> &values, size_t factor) {
+  std::vector<double> thinned;
+  for (size_t start = 0; start < values.size(); start += factor) {
+    double sum = 0.0;
+    size_t count = 0;
+    for (size_t i = start; i < std::min(start + factor, values.size()); ++i) {
+      if (std::isnan(values[i])) continue;
+      sum += values[i];
+      ++count;
+    }
+    thinned.push_back(count > 0 ? sum / static_cast<double>(count) : std::nan(""));
+  }
+  return thinned;
+}
 
 // The SVG of one series: a path with a new subpath after each gap, and a dot
 // for a value with gaps on both sides.
@@ -66,7 +86,18 @@ std::string LegendHtml(const LineChart &chart) {
 
 }  // namespace
 
-std::string LineChartHtml(const LineChart &chart) {
+std::string LineChartHtml(const LineChart &chart_in) {
+  size_t most = 0;
+  for (const LineSeries &series : chart_in.series) most = std::max(most, series.values.size());
+  const size_t factor = (most + kMaxPoints - 1) / kMaxPoints;
+  LineChart thinned;
+  if (factor > 1) {
+    thinned = {chart_in.title, chart_in.y_unit, chart_in.step * static_cast<double>(factor), {}};
+    for (const LineSeries &series : chart_in.series) {
+      thinned.series.push_back({series.label, Thinned(series.values, factor)});
+    }
+  }
+  const LineChart &chart = factor > 1 ? thinned : chart_in;
   double low = INFINITY;
   double high = -INFINITY;
   size_t longest = 0;

@@ -23,7 +23,8 @@ struct LineChart {
 };
 
 // A <figure> holding the caption, the <svg> and the legend; when no value
-// at all is defined, a caption and a line saying so.
+// at all is defined, a caption and a line saying so. Past 900 values a
+// series is drawn from the means of runs of them.
 std::string LineChartHtml(const LineChart &chart);
 
 }  // namespace zvoice

@@ -55,6 +55,19 @@ TEST(LineChart, LeavesGapsAtUndefinedValues) {
   EXPECT_EQ(Count(svg, "<li>"), 2u);  // the legend
 }
 
+// Three hours, one value a second: drawn from the means of runs.
+TEST(LineChart, AveragesALongSeries) {
+  std::vector<double> values(3 * 3600, 20.0);
+  values[7] = 40.0;
+  const std::string svg = LineChartHtml({"segSNR", "dB", 1.0, {{"a", values}}});
+  EXPECT_LE(Count(svg, "L"), 900u);
+  EXPECT_GT(Count(svg, "L"), 400u);
+  // The 40 dB second is one of a run of 12 averaged to 21.7 dB: the axis
+  // ends at 22.
+  EXPECT_NE(svg.find(">22.0<"), std::string::npos);
+  EXPECT_EQ(svg.find(">40<"), std::string::npos);
+}
+
 TEST(LineChart, SaysWhenNothingIsDefined) {
   const std::string html = LineChartHtml({"segSNR", "dB", 1.0, {{"a", {kNan, kNan}}, {"b", {}}}});
   EXPECT_EQ(html.find("<svg"), std::string::npos);
