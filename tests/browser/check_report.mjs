@@ -3,18 +3,21 @@
 // console or page error, no request leaving the file (the page is meant to
 // stand alone), every image decoded at the size its tag declares, every
 // audio player with a finite duration. Then saves a screenshot of the whole
-// page.
-//   node check_report.mjs PAGE.html SCREENSHOT.png
+// page, or with --top=PIXELS of its top only (the README's picture).
+//   node check_report.mjs [--top=PIXELS] PAGE.html SCREENSHOT.png
 // CHROMIUM names the browser (default /usr/bin/chromium). Exit status 0 when
 // the page passes, 1 when it does not.
 import { chromium } from 'playwright-core';
 import { pathToFileURL } from 'node:url';
 
-const [pagePath, screenshotPath] = process.argv.slice(2);
-if (!pagePath || !screenshotPath) {
-  console.error('usage: node check_report.mjs PAGE.html SCREENSHOT.png');
+const args = process.argv.slice(2);
+const top = args[0]?.startsWith('--top=') ? Number(args.shift().slice(6)) : 0;
+const [pagePath, screenshotPath] = args;
+if (!pagePath || !screenshotPath || !(top >= 0)) {
+  console.error('usage: node check_report.mjs [--top=PIXELS] PAGE.html SCREENSHOT.png');
   process.exit(1);
 }
+const width = 1200;
 
 // The test must end well inside CTest's limit even if the browser hangs.
 const watchdog = setTimeout(() => {
@@ -32,7 +35,7 @@ const browser = await chromium.launch({
 });
 const problems = [];
 try {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+  const page = await browser.newPage({ viewport: { width, height: top || 900 } });
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
   });
@@ -101,7 +104,7 @@ try {
   if (images.length === 0) problems.push('no image on the page');
   if (players.length < 2) problems.push(`${players.length} audio players; the input and a decoded version at least`);
 
-  await page.screenshot({ path: screenshotPath, fullPage: true, timeout: 20_000 });
+  await page.screenshot({ path: screenshotPath, fullPage: top === 0, timeout: 20_000 });
   const durations = players.map((p) => p.duration.toFixed(2)).join(' ');
   console.log(`report check: ${images.length} images, ${players.length} audio players (${durations} s)`);
   console.log(`screenshot: ${screenshotPath}`);
