@@ -33,4 +33,8 @@ void AddCodecOption(CLI::App &command, std::string &codec, const char *help);
 // "1 sample", "2 samples".
 std::string Count(uint64_t n, const char *noun);
 
+// The command line as a shell would take it back: each argument quoted
+// where it holds anything but letters, digits and -_./=:,+@%.
+std::string ShellCommandLine(int argc, const char *const *argv);
+
 }  // namespace zvoice

@@ -3,6 +3,8 @@
 // what it cannot do.
 #pragma once
 
+#include <string>
+
 namespace CLI {
 class App;
 }
@@ -12,7 +14,8 @@ namespace zvoice {
 void AddEncodeCommand(CLI::App &app);
 void AddDecodeCommand(CLI::App &app);
 void AddConvertCommand(CLI::App &app);
-void AddCompareCommand(CLI::App &app);
+// `command_line`: the whole command as typed, for the report to show.
+void AddCompareCommand(CLI::App &app, const std::string &command_line);
 void AddInfoCommand(CLI::App &app);
 void AddIdentifyCommand(CLI::App &app);
 void AddRtpCommand(CLI::App &app);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "codecs/codec_catalog.h"
+#include "command_options.h"
 #include "commands.h"
 #include "common/cli_error.h"
 #include "containers/coded_sink.h"
@@ -54,7 +55,7 @@ int main(int argc, char **argv) {
   app.set_version_flag("--version", "zvoice " ZVOICE_VERSION);
   app.require_subcommand(1, 1);
   app.footer(CodecTable());
-  zvoice::AddCompareCommand(app);
+  zvoice::AddCompareCommand(app, zvoice::ShellCommandLine(argc, argv));
   zvoice::AddEncodeCommand(app);
   zvoice::AddDecodeCommand(app);
   zvoice::AddConvertCommand(app);

@@ -363,7 +363,7 @@ TEST_F(Zvoice, HelpNamesCommandsAndCodecs) {
   }
   EXPECT_EQ(Run({}).exit_status, 2);
   // Every command's main options are in the top-level help.
-  EXPECT_NE(help.out.find("compare                     [INPUT] [--frame-ms MS]"), std::string::npos)
+  EXPECT_NE(help.out.find("compare                     [INPUT] [--codecs LIST]"), std::string::npos)
       << help.out;
 }
 
