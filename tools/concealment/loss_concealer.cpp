@@ -6,8 +6,13 @@
 namespace zvoice {
 namespace {
 
+// Rounded half away from zero and clamped to 16 bits, as std::lround and a
+// clamp would, without lround's library call on every sample.
 int16_t Clamp(double v) {
-  return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+  if (!(v > -32768.5 && v < 32767.5)) return v > 0 ? int16_t{32767} : int16_t{-32768};
+  const auto whole = static_cast<int32_t>(v);  // towards zero
+  const double rest = v - whole;               // exact
+  return static_cast<int16_t>(whole + (rest >= 0.5) - (rest <= -0.5));
 }
 
 }  // namespace
@@ -93,28 +98,36 @@ void LossConcealer::StartGap() {
   // 20 ms, normalised by that stretch's energy; searched on every second
   // sample and every second lag first, then refined around the best.
   const int16_t *recent = x.data() + n - static_cast<size_t>(window_);
-  auto score = [&](int lag, int step) {
+  auto square = [](int16_t v) { return int64_t{int32_t{v} * v}; };
+  auto correlate = [&](int lag, int step) {
     const int16_t *lagged = recent - lag;
-    int64_t correlation = 0;
-    int64_t energy = 1;
-    for (int k = 0; k < window_; k += step) {
-      correlation += int32_t{recent[k]} * lagged[k];
-      energy += int32_t{lagged[k]} * lagged[k];
-    }
+    int64_t sum = 0;
+    for (int k = 0; k < window_; k += step) sum += int32_t{recent[k]} * lagged[k];
+    return sum;
+  };
+  auto score = [](int64_t correlation, int64_t energy) {
     return static_cast<double>(correlation) / std::sqrt(static_cast<double>(energy));
   };
+  // The coarse search's energy slides with the lag: two lags on, the stretch
+  // gains the sample two before it and loses its last one.
+  const int last = (window_ - 1) / 2 * 2;  // the last sample of the stretch at step 2
+  int64_t energy = 1;
+  for (int k = 0; k < window_; k += 2) energy += square(recent[k - min_pitch_]);
   int coarse = max_pitch_;
   double best = -1e300;
   for (int lag = min_pitch_; lag <= max_pitch_; lag += 2) {
-    if (const double s = score(lag, 2); s > best) {
+    if (const double s = score(correlate(lag, 2), energy); s > best) {
       best = s;
       coarse = lag;
     }
+    if (lag + 2 <= max_pitch_) energy += square(recent[-lag - 2]) - square(recent[last - lag]);
   }
   best = -1e300;
   pitch_ = coarse;
   for (int lag = std::max(min_pitch_, coarse - 1); lag <= std::min(max_pitch_, coarse + 1); ++lag) {
-    if (const double s = score(lag, 1); s > best) {
+    int64_t full = 1;
+    for (int k = 0; k < window_; ++k) full += square(recent[k - lag]);
+    if (const double s = score(correlate(lag, 1), full); s > best) {
       best = s;
       pitch_ = lag;
     }
@@ -150,7 +163,7 @@ void LossConcealer::StartGap() {
 
 int16_t LossConcealer::Synthesize() {
   const size_t p = static_cast<size_t>(pitch_);
-  if (gap_ > 0 && gap_ % static_cast<size_t>(step_) == 0 && periods_used_ < 3 &&
+  if (periods_used_ < 3 && gap_ > 0 && gap_ % static_cast<size_t>(step_) == 0 &&
       gap_ < static_cast<size_t>(silent_after_)) {
     // Every 10 ms one more period from further back, joined by overlap-add.
     fade_from_.clear();
@@ -166,7 +179,7 @@ int16_t LossConcealer::Synthesize() {
   }
   const size_t used = static_cast<size_t>(periods_used_) * p;
   double value = periods_[periods_.size() - used + phase_];
-  phase_ = (phase_ + 1) % used;
+  if (++phase_ == used) phase_ = 0;
   if (fade_at_ < fade_from_.size()) {
     const double w = (static_cast<double>(fade_at_) + 0.5) / static_cast<double>(fade_from_.size());
     value = w * value + (1 - w) * fade_from_[fade_at_];

@@ -1,7 +1,7 @@
+#include <bit>
 #include <vector>
 
 #include "common/cli_error.h"
-#include "containers/byte_order.h"
 #include "containers/coded_sink.h"
 #include "containers/sink_parts.h"
 
@@ -37,20 +37,24 @@ ContainerWriter MakeWriter(std::unique_ptr<OutputTarget> target, OutputType type
 class PcmFileSink final : public PcmSink {
  public:
   PcmFileSink(std::unique_ptr<OutputTarget> target, OutputType type, PcmFormat format)
-      : type_(type),
+      : big_endian_(type == OutputType::kAu),
         channels_(static_cast<uint64_t>(format.channels)),
         writer_(MakeWriter(std::move(target), type, format)) {}
 
   void Write(std::span<const int16_t> samples) override {
+    if (big_endian_ == (std::endian::native == std::endian::big)) {
+      // The host's own byte order: the samples' bytes are the file's.
+      writer_.Write(
+          std::span(reinterpret_cast<const uint8_t *>(samples.data()), 2 * samples.size()));
+      return;
+    }
     bytes_.resize(2 * samples.size());
-    const std::span<uint8_t> out(bytes_);
     for (size_t i = 0; i < samples.size(); ++i) {
       const auto word = static_cast<uint16_t>(samples[i]);
-      if (type_ == OutputType::kAu) {
-        WriteBe(out.subspan(2 * i, 2), word);
-      } else {
-        WriteLe(out.subspan(2 * i, 2), word);
-      }
+      const auto high = static_cast<uint8_t>(word >> 8);
+      const auto low = static_cast<uint8_t>(word);
+      bytes_[2 * i] = big_endian_ ? high : low;
+      bytes_[2 * i + 1] = big_endian_ ? low : high;
     }
     writer_.Write(bytes_);
   }
@@ -58,7 +62,7 @@ class PcmFileSink final : public PcmSink {
   void Finish() override { writer_.Finish(writer_.data_bytes() / 2 / channels_); }
 
  private:
-  OutputType type_;
+  bool big_endian_;
   uint64_t channels_;
   ContainerWriter writer_;
   std::vector<uint8_t> bytes_;

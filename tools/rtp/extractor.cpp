@@ -6,6 +6,13 @@
 #include "rtp/stream_report.h"
 
 namespace zvoice::rtp {
+namespace {
+
+// Samples written at once, 32 KB: one write per packet would cost more than
+// the decoding.
+constexpr size_t kBlockSamples = 16384;
+
+}  // namespace
 
 std::string SafeName(const std::string &text) {
   std::string name;
@@ -28,7 +35,7 @@ struct Extractor::Output {
   std::vector<const StreamInfo *> streams;
   std::vector<StreamDecoder *> decoder_of;  // parallel to streams
   uint64_t frames = 0;
-  std::vector<int16_t> pending;  // samples not yet written
+  std::vector<int16_t> pending;  // a call's interleaved samples not yet written
 };
 
 Extractor::Extractor(ExtractSelection selection, SinkOpener opener, size_t most_open, size_t skip)
@@ -131,11 +138,12 @@ void Extractor::OnPacket(const StreamInfo &s, const RtpPacket &packet, const Pay
 
 void Extractor::Drain(Output &output, bool final) {
   if (!output.right) {
+    // A stream's samples go out straight from its decoder, in blocks.
     const auto ready = output.left->ready();
-    output.pending.insert(output.pending.end(), ready.begin(), ready.end());
+    if (ready.empty() || (!final && ready.size() < kBlockSamples)) return;
+    output.sink->Write(ready);
     output.frames += ready.size();
     output.left->Consume(ready.size());
-    Write(output, final);
     return;
   }
   StreamDecoder &l = *output.left;
@@ -169,10 +177,7 @@ void Extractor::Drain(Output &output, bool final) {
 }
 
 void Extractor::Write(Output &output, bool final) {
-  // Written in blocks of about 32 KB: one write per packet would cost more
-  // than the decoding.
-  constexpr size_t kBlock = 16384;
-  if (output.pending.empty() || (!final && output.pending.size() < kBlock)) return;
+  if (output.pending.empty() || (!final && output.pending.size() < kBlockSamples)) return;
   output.sink->Write(output.pending);
   output.pending.clear();
 }

@@ -1,6 +1,7 @@
 #include "rtp/stream_decoder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "rtp/stream_statistics.h"
 
@@ -32,7 +33,11 @@ void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, in
   }
   if (!any_ || sequence > highest_) highest_ = sequence;
   any_ = true;
-  if ((played_ >= 0 && sequence <= played_) || waiting_.contains(sequence)) {
+  // Its place in the queue, found from the back: most packets come in order.
+  auto at = waiting_.end();
+  while (at != waiting_.begin() && std::prev(at)->sequence > sequence) --at;
+  if ((played_ >= 0 && sequence <= played_) ||
+      (at != waiting_.begin() && std::prev(at)->sequence == sequence)) {
     ++dropped_;  // too late to put back in order, or a duplicate
   } else {
     // Payload buffers are reused: no allocation per packet once running.
@@ -42,25 +47,24 @@ void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, in
       spare_.pop_back();
     }
     payload.assign(packet.payload.begin(), packet.payload.end());
-    waiting_.emplace(sequence, Waiting{packet.ssrc, packet.timestamp, arrival_us, format.kind,
-                                       format.codec_type, std::move(payload)});
+    waiting_.insert(at, Waiting{sequence, packet.ssrc, packet.timestamp, arrival_us, format.kind,
+                                format.codec_type, std::move(payload)});
   }
   Advance(arrival_us);
 }
 
 void StreamDecoder::Advance(int64_t now_us) {
-  while (!waiting_.empty() && (waiting_.begin()->second.arrival_us + kReorderWindowUs <= now_us ||
+  while (!waiting_.empty() && (waiting_.front().arrival_us + kReorderWindowUs <= now_us ||
                                waiting_.size() > kMostWaiting)) {
-    auto first = waiting_.begin();
-    Play(first->first, first->second);
-    Recycle(first->second);
-    waiting_.erase(first);
+    Play(waiting_.front());
+    Recycle(waiting_.front());
+    waiting_.pop_front();
   }
 }
 
 void StreamDecoder::PlayAll() {
-  for (auto &[sequence, packet] : waiting_) {
-    Play(sequence, packet);
+  for (Waiting &packet : waiting_) {
+    Play(packet);
     Recycle(packet);
   }
   waiting_.clear();
@@ -108,9 +112,9 @@ void StreamDecoder::StartSegment(const Waiting &packet) {
   segment_ = true;
 }
 
-void StreamDecoder::Play(int64_t sequence, Waiting &packet) {
-  const bool gap = played_ >= 0 && sequence > played_ + 1;
-  played_ = sequence;
+void StreamDecoder::Play(Waiting &packet) {
+  const bool gap = played_ >= 0 && packet.sequence > played_ + 1;
+  played_ = packet.sequence;
   if (packet.kind == PayloadKind::kComfortNoise) {
     if (!packet.payload.empty()) noise_.SetLevel(packet.payload[0]);
     return;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -49,6 +49,7 @@ class StreamDecoder {
 
  private:
   struct Waiting {
+    int64_t sequence;  // extended
     uint32_t ssrc;
     uint32_t timestamp;
     int64_t arrival_us;
@@ -56,7 +57,7 @@ class StreamDecoder {
     int codec_type;
     std::vector<uint8_t> payload;
   };
-  void Play(int64_t sequence, Waiting &packet);
+  void Play(Waiting &packet);
   void PlayAll();
   void Recycle(Waiting &packet);
   void StartSegment(const Waiting &packet);
@@ -64,7 +65,7 @@ class StreamDecoder {
 
   int rate_;
   int64_t origin_us_;
-  std::map<int64_t, Waiting> waiting_;  // by extended sequence number
+  std::deque<Waiting> waiting_;  // in sequence order
   std::optional<uint32_t> ssrc_;
   int64_t highest_ = 0;  // extended sequence numbers of the current SSRC
   int64_t played_ = -1;  // the last one played

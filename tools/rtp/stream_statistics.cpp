@@ -29,9 +29,10 @@ StreamStatistics::Arrival StreamStatistics::Add(uint16_t sequence, uint32_t time
     advances_.emplace_back(arrival_us, max_);
     return Arrival::kInOrder;
   }
-  // The difference of two timestamps is taken modulo 2^32.
+  // The difference of two timestamps is taken modulo 2^32 (nothing to take
+  // within half of that either way, the common case).
   double d = transit - transit_;
-  d = std::remainder(d, 4294967296.0);
+  if (std::fabs(d) > 2147483648.0) d = std::remainder(d, 4294967296.0);
   transit_ = transit;
   jitter_ += (std::fabs(d) - jitter_) / 16;
   jitter_ms_ = jitter_ * 1000.0 / clock_rate;
