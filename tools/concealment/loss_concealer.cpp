@@ -15,6 +15,13 @@ int16_t Clamp(double v) {
   return static_cast<int16_t>(whole + (rest >= 0.5) - (rest <= -0.5));
 }
 
+// The sum of a[i] * b[i], exact.
+int64_t Dot(const int16_t *a, const int16_t *b, int count) {
+  int64_t sum = 0;
+  for (int i = 0; i < count; ++i) sum += int32_t{a[i]} * b[i];
+  return sum;
+}
+
 }  // namespace
 
 LossConcealer::LossConcealer(int rate)
@@ -30,7 +37,7 @@ LossConcealer::LossConcealer(int rate)
 
 void LossConcealer::Remember(int16_t sample) {
   history_[history_at_] = sample;
-  history_at_ = (history_at_ + 1) % history_.size();
+  if (++history_at_ == history_.size()) history_at_ = 0;
 }
 
 void LossConcealer::RememberAll(std::span<const int16_t> samples) {
@@ -76,11 +83,10 @@ void LossConcealer::Received(std::span<const int16_t> samples) {
 void LossConcealer::Lost(size_t count) {
   if (count == 0) return;
   if (!in_gap_) StartGap();
-  for (size_t i = 0; i < count; ++i) {
-    const int16_t s = Synthesize();
-    out_.push_back(s);
-    Remember(s);
-  }
+  const size_t at = out_.size();
+  out_.resize(at + count);
+  for (size_t i = 0; i < count; ++i) out_[at + i] = Synthesize();
+  RememberAll(std::span<const int16_t>(out_).subspan(at));
   concealed_ += count;
   held_ = 0;
 }
@@ -98,36 +104,43 @@ void LossConcealer::StartGap() {
   // 20 ms, normalised by that stretch's energy; searched on every second
   // sample and every second lag first, then refined around the best.
   const int16_t *recent = x.data() + n - static_cast<size_t>(window_);
-  auto square = [](int16_t v) { return int64_t{int32_t{v} * v}; };
-  auto correlate = [&](int lag, int step) {
-    const int16_t *lagged = recent - lag;
-    int64_t sum = 0;
-    for (int k = 0; k < window_; k += step) sum += int32_t{recent[k]} * lagged[k];
-    return sum;
-  };
   auto score = [](int64_t correlation, int64_t energy) {
     return static_cast<double>(correlation) / std::sqrt(static_cast<double>(energy));
   };
-  // The coarse search's energy slides with the lag: two lags on, the stretch
-  // gains the sample two before it and loses its last one.
-  const int last = (window_ - 1) / 2 * 2;  // the last sample of the stretch at step 2
-  int64_t energy = 1;
-  for (int k = 0; k < window_; k += 2) energy += square(recent[k - min_pitch_]);
+  // The coarse search works on every second sample, gathered side by side so
+  // that its sums run over adjacent samples: `even` holds the stretch, and
+  // `before` what lies up to the longest coarse lag before it, so that the
+  // stretch `lags - 1 - m` samples into `before` is the one at lag
+  // min_pitch_ + 2m.
+  const int half = (window_ + 1) / 2;
+  const int lags = (max_pitch_ - min_pitch_) / 2 + 1;
+  std::vector<int16_t> &even = even_;
+  std::vector<int16_t> &before = before_;
+  even.resize(static_cast<size_t>(half));
+  before.resize(static_cast<size_t>(half + lags - 1));
+  for (int i = 0; i < half; ++i) even[static_cast<size_t>(i)] = recent[2 * i];
+  for (int j = 0; j < half + lags - 1; ++j) {
+    before[static_cast<size_t>(j)] = recent[2 * (j - (lags - 1)) - min_pitch_];
+  }
+  // Its energy slides from lag to lag: one sample in, one out.
+  auto square = [](int16_t v) { return int64_t{int32_t{v} * v}; };
+  const int16_t *lagged = before.data() + lags - 1;
+  int64_t energy = 1 + Dot(lagged, lagged, half);
   int coarse = max_pitch_;
   double best = -1e300;
-  for (int lag = min_pitch_; lag <= max_pitch_; lag += 2) {
-    if (const double s = score(correlate(lag, 2), energy); s > best) {
+  for (int m = 0; m < lags; ++m, --lagged) {
+    if (const double s = score(Dot(even.data(), lagged, half), energy); s > best) {
       best = s;
-      coarse = lag;
+      coarse = min_pitch_ + 2 * m;
     }
-    if (lag + 2 <= max_pitch_) energy += square(recent[-lag - 2]) - square(recent[last - lag]);
+    if (m + 1 < lags) energy += square(lagged[-1]) - square(lagged[half - 1]);
   }
   best = -1e300;
   pitch_ = coarse;
   for (int lag = std::max(min_pitch_, coarse - 1); lag <= std::min(max_pitch_, coarse + 1); ++lag) {
-    int64_t full = 1;
-    for (int k = 0; k < window_; ++k) full += square(recent[k - lag]);
-    if (const double s = score(correlate(lag, 1), full); s > best) {
+    const int16_t *earlier = recent - lag;
+    if (const double s = score(Dot(recent, earlier, window_), 1 + Dot(earlier, earlier, window_));
+        s > best) {
       best = s;
       pitch_ = lag;
     }

@@ -58,6 +58,8 @@ class LossConcealer {
   std::vector<int16_t> history_;  // ring of the last history_size_ output samples
   size_t history_at_ = 0;         // where the next sample goes
   std::vector<int16_t> linear_;   // the history in order, for the pitch search
+  std::vector<int16_t> even_;     // every second sample of it, for the coarse search
+  std::vector<int16_t> before_;
 
   // The gap in progress.
   bool in_gap_ = false;
