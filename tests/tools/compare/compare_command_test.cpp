@@ -55,7 +55,8 @@ TEST_F(Compare, SilentInputGivesUndefinedFiguresEverywhere) {
   const RunResult json = Run({"compare", "--json", "--level", "-26", Path("silence.wav")});
   ASSERT_EQ(json.exit_status, 0) << json.err;
   EXPECT_EQ(json.out.find("NaN"), std::string::npos);
-  for (const auto &row : nlohmann::json::parse(json.out)["rows"]) {
+  const nlohmann::json parsed = nlohmann::json::parse(json.out);
+  for (const auto &row : parsed["rows"]) {
     EXPECT_TRUE(row["snr_db"].is_null()) << row;
     EXPECT_TRUE(row["segmental_snr_db"].is_null()) << row;
     EXPECT_TRUE(row["weighted_snr_db"].is_null()) << row;
