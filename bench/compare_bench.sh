@@ -6,26 +6,9 @@
 # 10 s and 128 MB with the report.
 #   bench/compare_bench.sh [--zvoice build/tools/zvoice/zvoice] [--work DIR]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-zvoice="$root/build/tools/zvoice/zvoice"
-work=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --zvoice) zvoice="$2"; shift 2 ;;
-    --work) work="$2"; shift 2 ;;
-    *) echo "usage: $0 [--zvoice PATH] [--work DIR]" >&2; exit 2 ;;
-  esac
-done
-[ -x "$zvoice" ] || { echo "no zvoice at $zvoice: build it first" >&2; exit 1; }
-command -v sox >/dev/null || { echo "sox is needed to make the input (scripts/deps.sh)" >&2; exit 1; }
-if [ -z "$work" ]; then
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-fi
-clip="$root/tools/clip/speech_clip.wav"
-clip_seconds="$(soxi -D "$clip")"
-repeats="$(awk -v c="$clip_seconds" 'BEGIN { print int(600 / c) }')"
-sox "$clip" -r 8000 -c 1 "$work/ten_minutes.wav" repeat "$repeats" trim 0 600
+# shellcheck source=bench/zvoice_commands.sh
+source "$(dirname "${BASH_SOURCE[0]}")/zvoice_commands.sh"
+make_input ten_minutes 600 8000 1
 
 printf '%-44s %10s %10s %10s %10s\n' "zvoice compare, 10 minutes" "peak MB" "CPU s" "wall s" "page MB"
 measure() {  # label args...

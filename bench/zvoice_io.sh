@@ -5,31 +5,9 @@
 # keeps the peak the same for 1 minute and 1 hour.
 #   bench/zvoice_io.sh [--zvoice build/tools/zvoice/zvoice] [--work DIR]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-zvoice="$root/build/tools/zvoice/zvoice"
-work=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --zvoice) zvoice="$2"; shift 2 ;;
-    --work) work="$2"; shift 2 ;;
-    *) echo "usage: $0 [--zvoice PATH] [--work DIR]" >&2; exit 2 ;;
-  esac
-done
-[ -x "$zvoice" ] || { echo "no zvoice at $zvoice: build it first" >&2; exit 1; }
-command -v sox >/dev/null || { echo "sox is needed to make the inputs (scripts/deps.sh)" >&2; exit 1; }
-if [ -z "$work" ]; then
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-fi
-clip="$root/tools/clip/speech_clip.wav"
+# shellcheck source=bench/zvoice_commands.sh
+source "$(dirname "${BASH_SOURCE[0]}")/zvoice_commands.sh"
 
-# The clip repeated to the length wanted.
-make_input() {  # name seconds rate channels
-  local clip_seconds repeats
-  clip_seconds="$(soxi -D "$clip")"
-  repeats="$(awk -v s="$2" -v c="$clip_seconds" 'BEGIN { print int(s / c) }')"
-  sox "$clip" -r "$3" -c "$4" "$work/$1.wav" repeat "$repeats" trim 0 "$2"
-}
 make_input min8k 60 8000 1
 make_input hour8k 3600 8000 1
 make_input min10x48k 600 48000 2
