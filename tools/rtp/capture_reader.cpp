@@ -3,17 +3,35 @@
 #include <pcap/pcap.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "common/cli_error.h"
 
 namespace zvoice::rtp {
+namespace {
+
+constexpr size_t kReadBuffer = size_t{1} << 20;
+
+}  // namespace
 
 CaptureReader::CaptureReader(const std::string &path)
     : name_(path == "-" ? "standard input" : path) {
   char error[PCAP_ERRBUF_SIZE] = "";
-  // libpcap reads standard input itself for "-".
-  handle_ =
-      pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_MICRO, error);
+  if (path == "-") {
+    // libpcap reads standard input itself for "-".
+    handle_ = pcap_open_offline_with_tstamp_precision("-", PCAP_TSTAMP_PRECISION_MICRO, error);
+  } else if (FILE *stream = std::fopen(path.c_str(), "rb")) {
+    // libpcap reads each packet with two stdio calls; with stdio's buffer
+    // of a page, the system calls behind them cost more than the decoding.
+    buffer_.resize(kReadBuffer);
+    std::setvbuf(stream, buffer_.data(), _IOFBF, buffer_.size());
+    handle_ = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_MICRO, error);
+    if (handle_ == nullptr) std::fclose(stream);
+  } else {
+    std::snprintf(error, sizeof error, "%s", std::strerror(errno));
+  }
   if (handle_ == nullptr) {
     // libpcap's message may start with the path again.
     std::string reason = error;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 struct pcap;
 
@@ -38,6 +39,7 @@ class CaptureReader {
 
  private:
   std::string name_;
+  std::vector<char> buffer_;  // stdio's buffer for the file, outliving the handle
   pcap *handle_ = nullptr;
   uint64_t count_ = 0;
   int link_type_ = 0;
