@@ -32,25 +32,6 @@ LossConcealer::LossConcealer(int rate)
       step_(rate / 100),
       silent_after_(rate * 6 / 100) {
   history_size_ = std::max(history_size_, window_ + max_pitch_);
-  history_.assign(static_cast<size_t>(history_size_), 0);
-}
-
-void LossConcealer::Remember(int16_t sample) {
-  history_[history_at_] = sample;
-  if (++history_at_ == history_.size()) history_at_ = 0;
-}
-
-void LossConcealer::RememberAll(std::span<const int16_t> samples) {
-  const size_t n = history_.size();
-  if (samples.size() >= n) {  // only the last n count
-    std::copy(samples.end() - static_cast<std::ptrdiff_t>(n), samples.end(), history_.begin());
-    history_at_ = 0;
-    return;
-  }
-  const size_t first = std::min(samples.size(), n - history_at_);
-  std::copy_n(samples.begin(), first, history_.begin() + static_cast<std::ptrdiff_t>(history_at_));
-  std::copy(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end(), history_.begin());
-  history_at_ = (history_at_ + samples.size()) % n;
 }
 
 void LossConcealer::Received(std::span<const int16_t> samples) {
@@ -69,15 +50,13 @@ void LossConcealer::Received(std::span<const int16_t> samples) {
       const int16_t synthetic = Synthesize();
       const int16_t mixed = Clamp(w * samples[i] + (1 - w) * synthetic);
       out_.push_back(mixed);
-      Remember(mixed);
     }
     if (i < joint) return;  // the joint continues with the next samples
     in_gap_ = false;
   }
   const auto rest = samples.subspan(i);
   out_.insert(out_.end(), rest.begin(), rest.end());
-  RememberAll(rest);
-  held_ = std::min(out_.size(), static_cast<size_t>(max_pitch_ / 4));
+  held_ = std::min(out_.size() - consumed_, static_cast<size_t>(max_pitch_ / 4));
 }
 
 void LossConcealer::Lost(size_t count) {
@@ -86,24 +65,25 @@ void LossConcealer::Lost(size_t count) {
   const size_t at = out_.size();
   out_.resize(at + count);
   for (size_t i = 0; i < count; ++i) out_[at + i] = Synthesize();
-  RememberAll(std::span<const int16_t>(out_).subspan(at));
   concealed_ += count;
   held_ = 0;
 }
 
 void LossConcealer::StartGap() {
-  const size_t n = history_.size();
-  // The history oldest first: x[n - 1] is the last sample before the gap.
-  std::vector<int16_t> &x = linear_;
-  x.resize(n);
-  std::copy(history_.begin() + static_cast<std::ptrdiff_t>(history_at_), history_.end(), x.begin());
-  std::copy_n(history_.begin(), history_at_,
-              x.begin() + static_cast<std::ptrdiff_t>(n - history_at_));
+  const size_t n = static_cast<size_t>(history_size_);
+  // The history oldest first: x[n - 1] is the last sample before the gap;
+  // silence before the first sample.
+  const int16_t *x = out_.data() + out_.size() - std::min(out_.size(), n);
+  if (out_.size() < n) {
+    linear_.assign(n - out_.size(), 0);
+    linear_.insert(linear_.end(), out_.begin(), out_.end());
+    x = linear_.data();
+  }
   auto past = [&](size_t back) { return static_cast<double>(x[n - back]); };  // 1: the last
   // The pitch period: the lag whose earlier stretch best matches the last
   // 20 ms, normalised by that stretch's energy; searched on every second
   // sample and every second lag first, then refined around the best.
-  const int16_t *recent = x.data() + n - static_cast<size_t>(window_);
+  const int16_t *recent = x + n - static_cast<size_t>(window_);
   auto score = [](int64_t correlation, int64_t energy) {
     return static_cast<double>(correlation) / std::sqrt(static_cast<double>(energy));
   };
@@ -157,7 +137,7 @@ void LossConcealer::StartGap() {
   // The first period repeated starts where the signal one period before the
   // gap's start stood, so the last samples before the gap fade into that.
   phase_ = 0;
-  const size_t joint = std::min({static_cast<size_t>(overlap_), held_, out_.size()});
+  const size_t joint = std::min(static_cast<size_t>(overlap_), held_);
   const size_t p = static_cast<size_t>(pitch_);
   const size_t first = periods_.size() - p;  // the last period in periods_
   for (size_t i = 0; i < joint; ++i) {
@@ -167,10 +147,6 @@ void LossConcealer::StartGap() {
     const double earlier = periods_[first - back];
     const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(joint);
     real = Clamp((1 - w) * real + w * earlier);
-  }
-  // History ends with the amended samples, as the output does.
-  for (size_t i = 0; i < joint; ++i) {
-    history_[(history_at_ + n - joint + i) % n] = out_[out_.size() - joint + i];
   }
 }
 
@@ -210,8 +186,15 @@ void LossConcealer::Flush() {
 }
 
 void LossConcealer::Consume(size_t count) {
-  count = std::min(count, out_.size() - held_);
-  out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
+  consumed_ += std::min(count, out_.size() - consumed_ - held_);
+  // Samples taken stay as the history of the next gap; beyond that, they go
+  // once there are enough of them that moving the rest costs little.
+  const size_t n = static_cast<size_t>(history_size_);
+  if (consumed_ >= 2 * n + 4096) {
+    const size_t drop = consumed_ - n;
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(drop));
+    consumed_ -= drop;
+  }
 }
 
 }  // namespace zvoice

@@ -31,7 +31,7 @@ class LossConcealer {
 
   // Samples that later calls no longer change, in order.
   std::span<const int16_t> ready() const {
-    return std::span<const int16_t>(out_).first(out_.size() - held_);
+    return std::span<const int16_t>(out_).subspan(consumed_, out_.size() - consumed_ - held_);
   }
   // Drops the first `count` ready samples once they are taken.
   void Consume(size_t count);
@@ -42,8 +42,6 @@ class LossConcealer {
  private:
   int16_t Synthesize();  // the next sample of the gap's signal
   void StartGap();
-  void Remember(int16_t sample);
-  void RememberAll(std::span<const int16_t> samples);
 
   // Timings in samples at the concealer's rate.
   int min_pitch_;
@@ -53,12 +51,13 @@ class LossConcealer {
   int step_;          // 10 ms: one more period, 20 % more attenuation
   int silent_after_;  // 60 ms
 
-  std::vector<int16_t> out_;      // output not yet consumed
-  size_t held_ = 0;               // the last samples of out_, which a gap may amend
-  std::vector<int16_t> history_;  // ring of the last history_size_ output samples
-  size_t history_at_ = 0;         // where the next sample goes
-  std::vector<int16_t> linear_;   // the history in order, for the pitch search
-  std::vector<int16_t> even_;     // every second sample of it, for the coarse search
+  // The output: samples consumed (kept as the history a gap starts from),
+  // then ready ones, then the held ones.
+  std::vector<int16_t> out_;
+  size_t consumed_ = 0;
+  size_t held_ = 0;              // the last samples of out_, which a gap may amend
+  std::vector<int16_t> linear_;  // the history with silence before the first sample
+  std::vector<int16_t> even_;    // every second sample of it, for the coarse search
   std::vector<int16_t> before_;
 
   // The gap in progress.
