@@ -92,7 +92,7 @@ void Extractor::OnStream(const StreamInfo &s) {
       made->file = "stream-" + std::to_string(s.index) +
                    (s.call != nullptr ? "-call-" + SafeName(s.call->call_id) : std::string()) +
                    "-" + ssrc + ".wav";
-      made->left = std::make_unique<StreamDecoder>(made->rate, s.first_us);
+      made->left = std::make_unique<StreamDecoder>(made->rate, s.first_us, /*eager=*/true);
     }
     try {
       made->sink = opener_(made->file, PcmFormat{made->rate, as_call ? 2 : 1});

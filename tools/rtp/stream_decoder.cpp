@@ -14,8 +14,8 @@ constexpr size_t kMostWaiting = 4096;
 
 }  // namespace
 
-StreamDecoder::StreamDecoder(int rate, int64_t origin_us)
-    : rate_(rate), origin_us_(origin_us), concealer_(rate) {}
+StreamDecoder::StreamDecoder(int rate, int64_t origin_us, bool eager)
+    : rate_(rate), origin_us_(origin_us), eager_(eager), concealer_(rate) {}
 
 void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, int64_t arrival_us) {
   if (ssrc_ && *ssrc_ != packet.ssrc) {
@@ -33,6 +33,19 @@ void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, in
   }
   if (!any_ || sequence > highest_) highest_ = sequence;
   any_ = true;
+  if (eager_ && waiting_.empty() && played_ >= 0 && sequence == played_ + 1) {
+    // The next packet with none before it waiting: played at once, from
+    // the capture's own buffer.
+    Play(Waiting{sequence,
+                 packet.ssrc,
+                 packet.timestamp,
+                 arrival_us,
+                 format.kind,
+                 format.codec_type,
+                 {}},
+         packet.payload);
+    return;
+  }
   // Its place in the queue, found from the back: most packets come in order.
   auto at = waiting_.end();
   while (at != waiting_.begin() && std::prev(at)->sequence > sequence) --at;
@@ -56,15 +69,24 @@ void StreamDecoder::Add(const RtpPacket &packet, const PayloadFormat &format, in
 void StreamDecoder::Advance(int64_t now_us) {
   while (!waiting_.empty() && (waiting_.front().arrival_us + kReorderWindowUs <= now_us ||
                                waiting_.size() > kMostWaiting)) {
-    Play(waiting_.front());
-    Recycle(waiting_.front());
-    waiting_.pop_front();
+    PlayFirst();
   }
+  // Once the packet before them has played, the ones that follow on need
+  // not wait.
+  while (eager_ && played_ >= 0 && !waiting_.empty() && waiting_.front().sequence == played_ + 1) {
+    PlayFirst();
+  }
+}
+
+void StreamDecoder::PlayFirst() {
+  Play(waiting_.front(), waiting_.front().payload);
+  Recycle(waiting_.front());
+  waiting_.pop_front();
 }
 
 void StreamDecoder::PlayAll() {
   for (Waiting &packet : waiting_) {
-    Play(packet);
+    Play(packet, packet.payload);
     Recycle(packet);
   }
   waiting_.clear();
@@ -112,11 +134,11 @@ void StreamDecoder::StartSegment(const Waiting &packet) {
   segment_ = true;
 }
 
-void StreamDecoder::Play(Waiting &packet) {
+void StreamDecoder::Play(const Waiting &packet, std::span<const uint8_t> payload) {
   const bool gap = played_ >= 0 && packet.sequence > played_ + 1;
   played_ = packet.sequence;
   if (packet.kind == PayloadKind::kComfortNoise) {
-    if (!packet.payload.empty()) noise_.SetLevel(packet.payload[0]);
+    if (!payload.empty()) noise_.SetLevel(payload[0]);
     return;
   }
   if (packet.kind != PayloadKind::kAudio) return;  // events and other formats
@@ -147,10 +169,9 @@ void StreamDecoder::Play(Waiting &packet) {
     }
   }
   samples_.clear();
-  if (!decoder_->Decode(packet.payload, samples_)) return;
+  if (!decoder_->Decode(payload, samples_)) return;
   Give(samples_);
-  next_timestamp_ =
-      packet.timestamp + static_cast<uint32_t>(decoder_->SamplesIn(packet.payload.size()));
+  next_timestamp_ = packet.timestamp + static_cast<uint32_t>(decoder_->SamplesIn(payload.size()));
 }
 
 }  // namespace zvoice::rtp

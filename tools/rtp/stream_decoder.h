@@ -25,8 +25,11 @@ namespace zvoice::rtp {
 class StreamDecoder {
  public:
   // Sample 0 of the output is at capture time `origin_us`; `rate` is the
-  // sample rate of the output (the payload's clock rate).
-  StreamDecoder(int rate, int64_t origin_us);
+  // sample rate of the output (the payload's clock rate). An `eager` decoder
+  // plays a packet as soon as every packet before it has played, rather
+  // than when its window has passed: the same audio, sooner (but not at the
+  // same moments, which matter where two sides are kept in step).
+  StreamDecoder(int rate, int64_t origin_us, bool eager = false);
 
   // Takes a packet in arrival order; plays the ones whose window has passed.
   void Add(const RtpPacket &packet, const PayloadFormat &format, int64_t arrival_us);
@@ -57,7 +60,8 @@ class StreamDecoder {
     int codec_type;
     std::vector<uint8_t> payload;
   };
-  void Play(Waiting &packet);
+  void Play(const Waiting &packet, std::span<const uint8_t> payload);
+  void PlayFirst();  // the first waiting packet
   void PlayAll();
   void Recycle(Waiting &packet);
   void StartSegment(const Waiting &packet);
@@ -65,6 +69,7 @@ class StreamDecoder {
 
   int rate_;
   int64_t origin_us_;
+  bool eager_;
   std::deque<Waiting> waiting_;  // in sequence order
   std::optional<uint32_t> ssrc_;
   int64_t highest_ = 0;  // extended sequence numbers of the current SSRC
