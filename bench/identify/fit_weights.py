@@ -9,14 +9,9 @@ maximises the likelihood of the labelled answers (with a small L2 penalty)
 over the reports that `evaluate.py --seconds 10 --save FILE` saved, by Adam
 on standardised measures (noise-only items left out), then prints the weights in the measures' own
 units. Sources are split in two by a hash of their name: the fit uses one
-half and reports the share right on both, with the verdict's least
-confidence (kLeastConfidence) as given. --cross-validate instead fits on
-each half and reports the other, for every least confidence in a list: how
-the constant in score_weights.h was chosen.
+half and reports the share right on both.
 
-usage: fit_weights.py REPORTS.jsonl [--all] [--non-audio-weight W] [--least-confidence C]
-                      [--write tools/identify/score_weights.h]
-       fit_weights.py REPORTS.jsonl --cross-validate [--non-audio-weight W]
+usage: fit_weights.py REPORTS.jsonl [--all] [--write tools/identify/score_weights.h]
        (--all: fit on every source)
 """
 import argparse
@@ -64,70 +59,9 @@ def main():
     parser.add_argument('--write', help='score_weights.h to rewrite with the fitted constants')
     parser.add_argument('--non-audio-weight', type=float, default=1.0,
                         help='weight of a non-audio item in the likelihood (audio items: 1)')
-    parser.add_argument('--least-confidence', type=float, default=0.0,
-                        help='a verdict needs this confidence, else it is unknown')
-    parser.add_argument('--cross-validate', action='store_true')
     args = parser.parse_args()
     items = load(args.reports)
-    if args.cross_validate:
-        models = [fit([it for it in items if it[3] != half], args) for half in (False, True)]
-        for least in (0, 0.3, 0.35, 0.4, 0.45, 0.5):
-            wrong = [0, 0]  # audio, non-audio
-            for half, model in zip((False, True), models):
-                for it in items:
-                    if it[3] == half and not right_answer(model, it, least):
-                        wrong[it[2][-1]] += 1
-            print(f'least confidence {least}: wrong, each half fitted on the other: '
-                  f'audio {wrong[0]}, non-audio {wrong[1]} (of {len(items)})')
-        return
     train = [it for it in items if args.all or not it[3]]
-    weights, byte_weights, unknown = fit(train, args)
-
-    def share(subset, non_audio=None):
-        if non_audio is not None:
-            subset = [it for it in subset if it[2][-1] == non_audio]
-        right = sum(right_answer((weights, byte_weights, unknown), it, args.least_confidence)
-                    for it in subset)
-        return f'{100.0 * right / len(subset):.1f} % of {len(subset)}' if subset else '-'
-
-    for name, half in (('fitted', False), ('held-out', True)):
-        subset = [it for it in items if it[3] == half]
-        print(f'right, {name} half: {share(subset)}; audio {share(subset, False)}, '
-              f'non-audio {share(subset, True)}')
-    constants = ('inline constexpr std::array<double, kMeasureCount> kMeasureWeights{\n    ' +
-                 ', '.join(f'{x:.6g}' for x in weights) + '};\n' +
-                 f'inline constexpr double kUnknownScore = {unknown:.6g};\n' +
-                 'inline constexpr std::array<double, kByteMeasureCount> kByteMeasureWeights{\n    ' +
-                 ', '.join(f'{x:.6g}' for x in byte_weights) + '};\n')
-    print(constants)
-    print(f'inline constexpr double kLeastConfidence = {args.least_confidence:g};')
-    if args.write:
-        text = open(args.write).read()
-        begin = text.index('inline constexpr std::array<double, kMeasureCount>')
-        end = text.index('};', text.index('kByteMeasureWeights')) + 3
-        text = text[:begin] + constants + text[end:]
-        begin = text.index('inline constexpr double kLeastConfidence')
-        end = text.index(';', begin) + 1
-        text = (text[:begin] + f'inline constexpr double kLeastConfidence = '
-                f'{args.least_confidence:g};' + text[end:])
-        open(args.write, 'w').write(text)
-
-
-def right_answer(model, item, least):
-    """Whether the verdict of `model` on `item` is right."""
-    weights, byte_weights, unknown = model
-    opts, b, r, _ = item
-    scores = [sum(a * x for a, x in zip(weights, o)) for o in opts]
-    scores.append(unknown + sum(a * x for a, x in zip(byte_weights, b)))
-    top = max(scores)
-    best = scores.index(top)
-    if best < len(opts) and 1 / sum(math.exp(s - top) for s in scores) < least:
-        best = len(opts)  # not sure enough: unknown
-    return r[best]
-
-
-def fit(train, args):
-    """The weights in the measures' own units: (hypothesis measures, byte measures, unknown)."""
     k, kb = len(NAMES), len(BYTE_NAMES)
     mean, std = standardise([x for it in train for x in it[0]])
     bmean, bstd = standardise([it[1] for it in train])
@@ -174,7 +108,32 @@ def fit(train, args):
     byte_weights = [w[k + i] / bstd[i] for i in range(kb)]
     unknown = (w[k + kb] + sum(w[i] * mean[i] / std[i] for i in range(k))
                - sum(w[k + i] * bmean[i] / bstd[i] for i in range(kb)))
-    return weights, byte_weights, unknown
+
+    def share(subset, non_audio=None):
+        if non_audio is not None:
+            subset = [it for it in subset if it[2][-1] == non_audio]
+        right = 0
+        for opts, b, r, _ in subset:
+            scores = [sum(a * x for a, x in zip(weights, o)) for o in opts]
+            scores.append(unknown + sum(a * x for a, x in zip(byte_weights, b)))
+            right += r[scores.index(max(scores))]
+        return f'{100.0 * right / len(subset):.1f} % of {len(subset)}' if subset else '-'
+
+    for name, half in (('fitted', False), ('held-out', True)):
+        subset = [it for it in items if it[3] == half]
+        print(f'right, {name} half: {share(subset)}; audio {share(subset, False)}, '
+              f'non-audio {share(subset, True)}')
+    constants = ('inline constexpr std::array<double, kMeasureCount> kMeasureWeights{\n    ' +
+                 ', '.join(f'{x:.6g}' for x in weights) + '};\n' +
+                 f'inline constexpr double kUnknownScore = {unknown:.6g};\n' +
+                 'inline constexpr std::array<double, kByteMeasureCount> kByteMeasureWeights{\n    ' +
+                 ', '.join(f'{x:.6g}' for x in byte_weights) + '};\n')
+    print(constants)
+    if args.write:
+        text = open(args.write).read()
+        begin = text.index('inline constexpr std::array<double, kMeasureCount>')
+        end = text.index('};', text.index('kByteMeasureWeights')) + 3
+        open(args.write, 'w').write(text[:begin] + constants + text[end:])
 
 
 if __name__ == '__main__':

@@ -90,9 +90,7 @@ void FeedSecond(const Excerpt &excerpt, size_t second, double seconds, Trial &tr
 }
 
 // Ranks the trials: hypotheses that decoded to the same samples merged into
-// the first of them, then the softmax over the scores and kUnknownScore. The
-// verdict is unknown when "none of them" is the likeliest answer or the best
-// hypothesis is less than kLeastConfidence sure.
+// the first of them, then the softmax over the scores and kUnknownScore.
 void Rank(const std::vector<std::unique_ptr<Trial>> &trials, Identification &result) {
   result.candidates.clear();
   std::vector<const SignalFeatures *> kept;  // the measures behind each candidate
@@ -133,8 +131,7 @@ void Rank(const std::vector<std::unique_ptr<Trial>> &trials, Identification &res
   std::stable_sort(result.candidates.begin(), result.candidates.end(),
                    [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
   result.unknown = result.candidates.empty() ||
-                   result.unknown_confidence >= result.candidates.front().confidence ||
-                   result.candidates.front().confidence < kLeastConfidence;
+                   result.unknown_confidence >= result.candidates.front().confidence;
 }
 
 }  // namespace

@@ -45,12 +45,7 @@ std::string TextReport(const Identification &result, const std::string &path, si
       text += "  " + DecodeCommand(result.headed->command.c_str(), path) + "\n";
     return text;
   }
-  if (result.unknown && !result.candidates.empty() &&
-      result.candidates.front().confidence > result.unknown_confidence) {
-    text = result.name + ": unknown: no hypothesis is likely enough (the best, " +
-           result.candidates.front().hypothesis->name + ", is " +
-           Percent(result.candidates.front().confidence) + ")\n";
-  } else if (result.unknown) {
+  if (result.unknown) {
     text = result.name + ": unknown, " + Percent(result.unknown_confidence) +
            ": decoded under every hypothesis it sounds like none of them\n";
   } else {
