@@ -30,17 +30,17 @@ std::string JoinNames(const std::vector<const Codec *> &codecs, const char *sepa
 
 }  // namespace
 
-std::string RowSpec::Label() const {
+std::string RowPlan::Label() const {
   return JoinNames(codecs, " > ");
 }
 
-std::string RowSpec::FileName() const {
+std::string RowPlan::FileName() const {
   return JoinNames(codecs, "_");
 }
 
-std::vector<RowSpec> PlanRows(const std::optional<std::string> &codec_list,
+std::vector<RowPlan> PlanRows(const std::optional<std::string> &codec_list,
                               const std::vector<std::string> &chains) {
-  std::vector<RowSpec> rows;
+  std::vector<RowPlan> rows;
   if (codec_list) {
     for (const Codec *codec : ParseCodecList(*codec_list, "--codecs")) rows.push_back({{codec}});
   }

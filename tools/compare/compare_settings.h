@@ -13,7 +13,7 @@ namespace zvoice {
 // One row of a comparison: a codec, or a tandem of codecs as a call that
 // crosses gateways is coded (each decodes what the one before it decoded
 // and codes it again).
-struct RowSpec {
+struct RowPlan {
   std::vector<const Codec *> codecs;  // in coding order, at least one
   // "g726-32", or "g711a > g726-32 > g711u" for a tandem.
   std::string Label() const;
@@ -33,7 +33,7 @@ struct CompareSettings {
 // The rows of `codec_list` (comma-separated names, aliases or type numbers),
 // then one row per tandem of `chains`; all twelve types when both are empty.
 // Throws a usage error naming an unknown codec.
-std::vector<RowSpec> PlanRows(const std::optional<std::string> &codec_list,
+std::vector<RowPlan> PlanRows(const std::optional<std::string> &codec_list,
                               const std::vector<std::string> &chains);
 
 }  // namespace zvoice

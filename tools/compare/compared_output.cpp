@@ -37,9 +37,9 @@ std::string Figure(double value, const char *format, const char *undefined = "-"
   return Format(format, value);
 }
 
-std::string TypesOf(const RowSpec &spec) {
+std::string TypesOf(const RowPlan &plan) {
   std::string types;
-  for (const Codec *codec : spec.codecs) {
+  for (const Codec *codec : plan.codecs) {
     if (!types.empty()) types += ">";
     types += std::to_string(codec->type);
   }
@@ -48,7 +48,7 @@ std::string TypesOf(const RowSpec &spec) {
 
 int LabelWidth(const Comparison &comparison) {
   size_t width = 12;
-  for (const ComparedRow &row : comparison.rows) width = std::max(width, row.spec.Label().size());
+  for (const ComparedRow &row : comparison.rows) width = std::max(width, row.plan.Label().size());
   return static_cast<int>(width);
 }
 
@@ -111,8 +111,8 @@ void PrintTable(std::FILE *out, const Comparison &comparison, const CompareSetti
   std::fprintf(out, " %8s %8s\n", "x real", "x real");
   for (const ComparedRow &row : comparison.rows) {
     const std::string type =
-        row.spec.codecs.size() == 1 ? std::to_string(row.spec.codecs[0]->type) : "";
-    std::fprintf(out, "%5s  %-*s", type.c_str(), width, row.spec.Label().c_str());
+        row.plan.codecs.size() == 1 ? std::to_string(row.plan.codecs[0]->type) : "";
+    std::fprintf(out, "%5s  %-*s", type.c_str(), width, row.plan.Label().c_str());
     if (!row.failure.empty()) {
       std::fprintf(out, " failed: %s\n", row.failure.c_str());
       continue;
@@ -165,11 +165,11 @@ std::string ComparisonJson(const Comparison &comparison, const CompareSettings &
   for (const ComparedRow &row : comparison.rows) {
     json codecs = json::array();
     json types = json::array();
-    for (const Codec *codec : row.spec.codecs) {
+    for (const Codec *codec : row.plan.codecs) {
       codecs.push_back(codec->name);
       types.push_back(codec->type);
     }
-    json object = {{"label", row.spec.Label()}, {"codecs", codecs}, {"types", types}};
+    json object = {{"label", row.plan.Label()}, {"codecs", codecs}, {"types", types}};
     if (!row.failure.empty()) {
       object["failure"] = row.failure;
     } else {
@@ -192,7 +192,7 @@ std::string ComparisonCsv(const Comparison &comparison) {
     for (size_t at = failure.find('"'); at != std::string::npos; at = failure.find('"', at + 2)) {
       failure.insert(at, "\"");
     }
-    csv += row.spec.Label() + "," + TypesOf(row.spec) + ",";
+    csv += row.plan.Label() + "," + TypesOf(row.plan) + ",";
     if (!failure.empty()) csv += "\"" + failure + "\"";
     for (const MeasureColumn &column : kColumns) {
       csv += ",";
@@ -222,8 +222,8 @@ ReportContent MakeReportContent(Comparison &comparison, const CompareSettings &s
   }
   for (ComparedRow &row : comparison.rows) {
     ReportRow out;
-    out.label = row.spec.Label();
-    for (const Codec *codec : row.spec.codecs) {
+    out.label = row.plan.Label();
+    for (const Codec *codec : row.plan.codecs) {
       if (!out.description.empty()) out.description += ", then ";
       out.description += codec->description;
     }

@@ -13,12 +13,12 @@ constexpr size_t kBlockSamples = 8000;
 }  // namespace
 
 Comparison RunComparison(CodecInput &input, const std::string &label,
-                         const std::vector<RowSpec> &rows, const CompareSettings &settings,
+                         const std::vector<RowPlan> &rows, const CompareSettings &settings,
                          size_t excerpt_samples, const AudioOutputs &outputs) {
   std::unique_ptr<PcmSink> input_out = outputs("input");
   std::vector<RowTrial> trials;
   trials.reserve(rows.size());
-  for (const RowSpec &row : rows) {
+  for (const RowPlan &row : rows) {
     trials.emplace_back(row, settings, excerpt_samples, outputs(row.FileName()));
   }
 
@@ -51,7 +51,7 @@ Comparison RunComparison(CodecInput &input, const std::string &label,
   };
   for (RowTrial &trial : trials) {
     ComparedRow row;
-    row.spec = trial.spec();
+    row.plan = trial.plan();
     row.failure = trial.failure();
     if (row.failure.empty()) {
       row.figures = trial.Figures();

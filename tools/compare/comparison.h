@@ -29,7 +29,7 @@ struct ComparedInput {
 };
 
 struct ComparedRow {
-  RowSpec spec;
+  RowPlan plan;
   std::string failure;  // empty unless the round trip failed
   RowFigures figures{};
   std::vector<int16_t> excerpt;  // the decoded audio of the report's excerpt
@@ -49,7 +49,7 @@ using AudioOutputs = std::function<std::unique_ptr<PcmSink>(const std::string &n
 // Codes all of `input` with every row. Keeps `excerpt_samples` of the input
 // and of each output for a report. Throws a failure for an empty input.
 Comparison RunComparison(CodecInput &input, const std::string &label,
-                         const std::vector<RowSpec> &rows, const CompareSettings &settings,
+                         const std::vector<RowPlan> &rows, const CompareSettings &settings,
                          size_t excerpt_samples, const AudioOutputs &outputs);
 
 }  // namespace zvoice

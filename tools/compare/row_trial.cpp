@@ -28,17 +28,15 @@ void Take(std::vector<int16_t> &from, size_t count) {
 
 }  // namespace
 
-RowTrial::RowTrial(RowSpec spec, const CompareSettings &settings, size_t excerpt_samples,
+RowTrial::RowTrial(RowPlan plan, const CompareSettings &settings, size_t excerpt_samples,
                    std::unique_ptr<PcmSink> out)
-    : spec_(std::move(spec)),
-      out_(std::move(out)),
-      excerpt_samples_(excerpt_samples) {
-  stages_.reserve(spec_.codecs.size());
-  for (size_t i = 0; i < spec_.codecs.size(); ++i) {
-    const Codec &codec = *spec_.codecs[i];
+    : plan_(std::move(plan)), out_(std::move(out)), excerpt_samples_(excerpt_samples) {
+  stages_.reserve(plan_.codecs.size());
+  for (size_t i = 0; i < plan_.codecs.size(); ++i) {
+    const Codec &codec = *plan_.codecs[i];
     // Frames are lost on the link to the listener: after the last codec.
     std::unique_ptr<FrameLoss> loss;
-    if (i + 1 == spec_.codecs.size() && settings.loss_percent > 0.0) {
+    if (i + 1 == plan_.codecs.size() && settings.loss_percent > 0.0) {
       loss = std::make_unique<FrameLoss>(settings.loss_percent, settings.max_burst, settings.seed);
     }
     stages_.emplace_back(codec, FrameSamplesForMs(codec, settings.frame_ms), std::move(loss));

@@ -39,10 +39,10 @@ class RowTrial {
  public:
   // Keeps the first `excerpt_samples` decoded samples for the report, and
   // writes the decoded audio to `out` when there is one.
-  RowTrial(RowSpec spec, const CompareSettings &settings, size_t excerpt_samples,
+  RowTrial(RowPlan plan, const CompareSettings &settings, size_t excerpt_samples,
            std::unique_ptr<PcmSink> out);
 
-  const RowSpec &spec() const { return spec_; }
+  const RowPlan &plan() const { return plan_; }
   // Why the round trip failed; empty when it did not.
   const std::string &failure() const { return failure_; }
 
@@ -60,7 +60,7 @@ class RowTrial {
   // Measures the output against the input it matches, as far as both reach.
   void Measure();
 
-  RowSpec spec_;
+  RowPlan plan_;
   std::vector<CodingStage> stages_;
   std::unique_ptr<PcmSink> out_;
   std::string failure_;

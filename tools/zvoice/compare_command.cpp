@@ -80,7 +80,7 @@ void RunCompare(const CompareOptions &options, const std::string &command_line) 
                      ": a speech level is at most 0 dBov (a full-scale square wave)");
   }
   settings.level_dbov = options.level;
-  const std::vector<RowSpec> rows = PlanRows(options.codecs, options.chains);
+  const std::vector<RowPlan> rows = PlanRows(options.codecs, options.chains);
 
   const bool from_file = !options.input.empty();
   const std::unique_ptr<ByteSource> bytes =

@@ -18,12 +18,12 @@ Comparison Sample() {
   c.input.label = "quiet, \"odd\".wav";
   c.input.samples = 16000;
   ComparedRow measured;
-  measured.spec.codecs = {&FindCodec("g711a"), &FindCodec("g726-32")};
+  measured.plan.codecs = {&FindCodec("g711a"), &FindCodec("g726-32")};
   measured.figures =
       RowFigures{64,   65.6, 80, 88, 164, 20,  std::numeric_limits<double>::infinity(),
                  kNaN, kNaN, 0,  0,  900, 1200};
   ComparedRow failed;
-  failed.spec.codecs = {&FindCodec("adpcm-lead")};
+  failed.plan.codecs = {&FindCodec("adpcm-lead")};
   failed.failure = "round trip failed, \"badly\"";
   c.rows = {measured, failed};
   return c;

@@ -23,16 +23,16 @@ std::vector<int16_t> Voiced(size_t n) {
   return pcm;
 }
 
-RowSpec Row(std::initializer_list<const char *> names) {
-  RowSpec spec;
-  for (const char *name : names) spec.codecs.push_back(&FindCodec(name));
-  return spec;
+RowPlan Row(std::initializer_list<const char *> names) {
+  RowPlan plan;
+  for (const char *name : names) plan.codecs.push_back(&FindCodec(name));
+  return plan;
 }
 
 // Runs a row over `input` in uneven pieces; keeps all of its output.
-RowTrial RunRow(const RowSpec &spec, const std::vector<int16_t> &input,
+RowTrial RunRow(const RowPlan &plan, const std::vector<int16_t> &input,
                 const CompareSettings &settings = {}) {
-  RowTrial trial(spec, settings, input.size(), nullptr);
+  RowTrial trial(plan, settings, input.size(), nullptr);
   for (size_t at = 0; at < input.size();) {
     const size_t part = std::min<size_t>(input.size() - at, 1000 + at % 777);
     trial.Feed(std::span(input).subspan(at, part));
