@@ -8,9 +8,6 @@
 // is a single non-empty line; no other exception; a source's format has at
 // least one channel and a positive rate; every read returns whole frames
 // that fit the buffer; the sanitizers see no bad access or leak.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,39 +18,10 @@
 #include "codecs/codec_catalog.h"
 #include "common/cli_error.h"
 #include "containers/open_input.h"
+#include "memory_file.h"
 #include "streams/byte_source.h"
 
-#define ZT_FUZZ_CHECK(cond, what)                                                                  \
-  do {                                                                                             \
-    if (!(cond)) {                                                                                 \
-      std::fprintf(stderr, "broken promise: %s (%s) at %s:%d\n", what, #cond, __FILE__, __LINE__); \
-      std::abort();                                                                                \
-    }                                                                                              \
-  } while (0)
-
 namespace {
-
-// The input as a file of its own: a memory file reached through its
-// descriptor's path, regular and seekable as a file on disk.
-class MemoryFile {
- public:
-  MemoryFile(const uint8_t *data, std::size_t size) {
-    fd_ = memfd_create("fuzz_containers", MFD_CLOEXEC);
-    ZT_FUZZ_CHECK(fd_ >= 0, "memfd_create");
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = write(fd_, data + done, size - done);
-      ZT_FUZZ_CHECK(n > 0, "write to the memory file");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ~MemoryFile() { close(fd_); }
-  MemoryFile(const MemoryFile &) = delete;
-  MemoryFile &operator=(const MemoryFile &) = delete;
-  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
- private:
-  int fd_ = -1;
-};
 
 void ReadToEnd(const std::string &path, const zvoice::InputOptions &options, std::size_t frames) {
   zvoice::ByteSource bytes(path);
@@ -80,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     data += 2;
     size -= 2;
   }
-  const MemoryFile file(data, size);
+  const zt_fuzz::MemoryFile file("fuzz_containers", data, size);
   // Odd and even block sizes, from one frame up: reads that do not line up
   // with the decoders' blocks.
   const std::size_t frames = 1 + (size * 7919) % 1000;

@@ -7,9 +7,6 @@
 // is a single non-empty line; no other exception; confidences lie in 0..1
 // and sum to 1 with "none of them"; every hypothesis is in exactly one
 // candidate of a headerless input; the sanitizers see no bad access or leak.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,37 +19,9 @@
 #include "identify/excerpt.h"
 #include "identify/identify.h"
 #include "identify/identify_report.h"
-
-#define ZT_FUZZ_CHECK(cond, what)                                                                  \
-  do {                                                                                             \
-    if (!(cond)) {                                                                                 \
-      std::fprintf(stderr, "broken promise: %s (%s) at %s:%d\n", what, #cond, __FILE__, __LINE__); \
-      std::abort();                                                                                \
-    }                                                                                              \
-  } while (0)
+#include "memory_file.h"
 
 namespace {
-
-// The input as a regular file reached through its descriptor's path.
-class MemoryFile {
- public:
-  MemoryFile(const uint8_t *data, std::size_t size) {
-    fd_ = memfd_create("fuzz_identify", MFD_CLOEXEC);
-    ZT_FUZZ_CHECK(fd_ >= 0, "memfd_create");
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = write(fd_, data + done, size - done);
-      ZT_FUZZ_CHECK(n > 0, "write to the memory file");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ~MemoryFile() { close(fd_); }
-  MemoryFile(const MemoryFile &) = delete;
-  MemoryFile &operator=(const MemoryFile &) = delete;
-  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
- private:
-  int fd_ = -1;
-};
 
 void CheckResult(const zvoice::Identification &result, const std::string &path) {
   if (!result.headed) {
@@ -73,7 +42,7 @@ void CheckResult(const zvoice::Identification &result, const std::string &path) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  const MemoryFile file(data, size);
+  const zt_fuzz::MemoryFile file("fuzz_identify", data, size);
   // 1 to 12 s, a default run for odd first bytes.
   const double seconds = size > 0 ? 1 + data[0] % 12 : 1;
   const std::optional<double> chosen =

@@ -12,17 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "support/codec_types.h"
 #include "zelt_voice_engine.h"
-
-// Aborts with the broken promise; libFuzzer and the replay programs report it.
-#define ZT_FUZZ_CHECK(cond, what)                                                                  \
-  do {                                                                                             \
-    if (!(cond)) {                                                                                 \
-      std::fprintf(stderr, "broken promise: %s (%s) at %s:%d\n", what, #cond, __FILE__, __LINE__); \
-      std::abort();                                                                                \
-    }                                                                                              \
-  } while (0)
 
 namespace zt_fuzz {
 
