@@ -199,8 +199,10 @@ def non_audio_files(work, small, rng):
         yield p, 'compressed'
     bins = sorted(glob.glob('/usr/bin/*') + glob.glob('/usr/lib/x86_64-linux-gnu/*.so*')
                   + glob.glob('/usr/lib/x86_64-linux-gnu/*.a'))
+    # Speech synthesiser voices (libflite_cmu_*) are left out: they hold their
+    # voice as mu-law samples, and identify rightly names them mu-law.
     bins = [b for b in bins if os.path.isfile(b) and not os.path.islink(b)
-            and os.path.getsize(b) > 40000]
+            and os.path.getsize(b) > 40000 and 'libflite_cmu_' not in b]
     rng.shuffle(bins)
     for b in bins[:100]:
         yield b, 'executable'

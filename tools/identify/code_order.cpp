@@ -1,5 +1,6 @@
 #include "identify/code_order.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zvoice {
@@ -59,6 +60,18 @@ double CodeNeighbours::MutualInformation() const {
     }
   }
   return information / total_;
+}
+
+double CodeNeighbours::DominantShare() const {
+  if (total_ == 0) return 0;
+  const size_t symbols = size_t{1} << bits_;
+  double most = 0;
+  for (size_t b = 0; b < symbols; ++b) {
+    double count = 0;
+    for (size_t a = 0; a < symbols; ++a) count += pairs_[a * symbols + b];
+    most = std::max(most, count);
+  }
+  return most / total_;
 }
 
 }  // namespace zvoice

@@ -8,6 +8,10 @@
 // The mutual information of consecutive codes is therefore higher in the
 // right reading; at 24 and 40 kbit/s the wrong reading cuts codes apart and
 // the difference is larger still.
+//
+// The share of the commonest code word is counted too: a coder repeats one
+// code through pauses, but its adaptive quantizer spreads the codes of
+// anything louder.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,8 @@ class CodeNeighbours {
   void Add(std::span<const uint8_t> bytes);
   // Mutual information of consecutive codes, in bits.
   double MutualInformation() const;
+  // The share of the commonest code word, 0 to 1.
+  double DominantShare() const;
 
  private:
   int bits_;

@@ -20,6 +20,12 @@ constexpr double kSureEnough = 0.995;
 constexpr double kLeastSeconds = 2;
 // Bytes per second of G.726 at 16 kbit/s.
 constexpr size_t kSlowestRate = 2000;
+// Runs of this many zero bytes or more are digital silence in 16-bit PCM and
+// occur in no coded stream; programs and data files are full of them.
+constexpr size_t kZeroRun = 4;
+// In a G.726 stream the commonest code word may outnumber the pauses (the
+// frames that are not active) by this share before it counts against it.
+constexpr double kDominantMargin = 0.4;
 
 struct Trial {
   explicit Trial(const Hypothesis &h) : hypothesis(&h), decoder(h) {
@@ -32,7 +38,25 @@ struct Trial {
   SignalFeatures features;
   std::optional<CodeNeighbours> codes;  // G.726 only
   std::vector<int16_t> samples;
+  double bytes = 0;           // fed to the decoder
+  double zero_run_bytes = 0;  // of them in runs of kZeroRun zero bytes or more
 };
+
+// How many of `bytes` are in runs of kZeroRun zero bytes or more.
+size_t BytesInZeroRuns(std::span<const uint8_t> bytes) {
+  size_t in_runs = 0;
+  size_t run = 0;
+  for (uint8_t b : bytes) {
+    run = b == 0 ? run + 1 : 0;
+    if (run == kZeroRun) in_runs += kZeroRun;
+    if (run > kZeroRun) in_runs += 1;
+  }
+  return in_runs;
+}
+
+bool IsPcm16(const Hypothesis &h) {
+  return h.layout == SampleLayout::kS16Le || h.layout == SampleLayout::kS16Be;
+}
 
 template <size_t N>
 double WeightedSum(const std::array<double, N> &weights, const std::array<double, N> &values) {
@@ -51,8 +75,8 @@ const Trial *Twin(const std::vector<std::unique_ptr<Trial>> &trials, const Trial
   return nullptr;
 }
 
-// Shares of zero bytes and of printable text, and the entropy of the byte
-// values in bits (8 for random bytes).
+// Shares of zero bytes and of printable text, the entropy of the byte
+// values in bits (8 for random bytes), and the share in runs of zero bytes.
 ByteMeasures MeasureBytes(std::span<const uint8_t> bytes) {
   std::array<double, 256> counts{};
   for (uint8_t b : bytes) counts[b] += 1;
@@ -63,7 +87,8 @@ ByteMeasures MeasureBytes(std::span<const uint8_t> bytes) {
   for (double n : counts) {
     if (n > 0) entropy -= n / total * std::log2(n / total);
   }
-  return {counts[0] / total, printable / total, entropy};
+  return {counts[0] / total, printable / total, entropy,
+          static_cast<double>(BytesInZeroRuns(bytes)) / total};
 }
 
 // Feeds second `second` of the excerpt to a trial: in a contiguous excerpt
@@ -81,12 +106,13 @@ void FeedSecond(const Excerpt &excerpt, size_t second, double seconds, Trial &tr
   }
   if (start >= excerpt.bytes.size()) return;
   const size_t end = std::min(excerpt.bytes.size(), start + length);
+  const auto bytes = std::span<const uint8_t>(excerpt.bytes).subspan(start, end - start);
   trial.samples.clear();
-  trial.decoder.Decode(std::span<const uint8_t>(excerpt.bytes).subspan(start, end - start),
-                       trial.samples);
+  trial.decoder.Decode(bytes, trial.samples);
   trial.features.Add(trial.samples);
-  if (trial.codes)
-    trial.codes->Add(std::span<const uint8_t>(excerpt.bytes).subspan(start, end - start));
+  if (trial.codes) trial.codes->Add(bytes);
+  trial.bytes += static_cast<double>(bytes.size());
+  trial.zero_run_bytes += static_cast<double>(BytesInZeroRuns(bytes));
 }
 
 // Ranks the trials: hypotheses that decoded to the same samples merged into
@@ -113,6 +139,13 @@ void Rank(const std::vector<std::unique_ptr<Trial>> &trials, Identification &res
     if (const Trial *twin = Twin(trials, *trial))
       measures[kFeatureCount] =
           trial->codes->MutualInformation() - twin->codes->MutualInformation();
+    if (!IsPcm16(*trial->hypothesis) && trial->bytes > 0)
+      measures[kFeatureCount + 1] = trial->zero_run_bytes / trial->bytes;
+    if (trial->codes) {
+      const double pauses = 1 - features.active_share();
+      measures[kFeatureCount + 2] =
+          std::max(0.0, trial->codes->DominantShare() - pauses - kDominantMargin);
+    }
     result.candidates.push_back({trial->hypothesis,
                                  {},
                                  WeightedSum(kMeasureWeights, measures),
@@ -140,6 +173,8 @@ std::span<const char *const> MeasureNames() {
   static constexpr std::array<const char *, kMeasureCount> kNames = [] {
     std::array<const char *, kMeasureCount> names{};
     names[kFeatureCount] = "order_evidence_bits";
+    names[kFeatureCount + 1] = "zero_runs";
+    names[kFeatureCount + 2] = "dominant_code_excess";
     return names;
   }();
   static const std::array<const char *, kMeasureCount> kAll = [] {
@@ -153,7 +188,7 @@ std::span<const char *const> MeasureNames() {
 
 std::span<const char *const> ByteMeasureNames() {
   static constexpr std::array<const char *, kByteMeasureCount> kNames{
-      "zero_bytes", "printable_bytes", "byte_entropy_bits"};
+      "zero_bytes", "printable_bytes", "byte_entropy_bits", "zero_runs"};
   return kNames;
 }
 

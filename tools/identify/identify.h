@@ -22,13 +22,16 @@
 namespace zvoice {
 
 // What the scorer weighs for each hypothesis: the measures of its decoded
-// signal and the evidence of its bit order (code_order.h; 0 but for G.726).
-inline constexpr size_t kMeasureCount = kFeatureCount + 1;
+// signal, the evidence of its bit order (code_order.h; 0 but for G.726), the
+// share of its bytes in runs of four or more zero bytes (0 for 16-bit PCM,
+// whose digital silence they are; no coder emits them), and how far the
+// commonest G.726 code word outnumbers the pauses (0 but for G.726).
+inline constexpr size_t kMeasureCount = kFeatureCount + 3;
 using Measures = std::array<double, kMeasureCount>;
 std::span<const char *const> MeasureNames();
 
 // What the scorer weighs for "none of them": statistics of the bytes.
-inline constexpr size_t kByteMeasureCount = 3;
+inline constexpr size_t kByteMeasureCount = 4;
 using ByteMeasures = std::array<double, kByteMeasureCount>;
 std::span<const char *const> ByteMeasureNames();
 

@@ -13,10 +13,11 @@
 namespace zvoice {
 
 inline constexpr std::array<double, kMeasureCount> kMeasureWeights{
-    0.327014,  0.358251,  1.54098,  -0.117565, -0.0892467, -0.276577,
-    -0.186859, 0.0697266, -8.99008, -0.029626, 0.0740691,  12.813};
-inline constexpr double kUnknownScore = 1.55853;
-inline constexpr std::array<double, kByteMeasureCount> kByteMeasureWeights{18.855, 3.57321,
-                                                                           -0.0139107};
+    0.402348, 0.511281,   3.18592,     -0.106823, -0.130623, -0.0456797, -0.240426,
+    -1.28732, -0.796835,  -0.00424395, 0.124598,  -0.335027, 0.0605306,  -1.65175,
+    0.532527, -0.0507796, 0.532354,    17.867,    -11.8988,  -17.5833};
+inline constexpr double kUnknownScore = 22.3307;
+inline constexpr std::array<double, kByteMeasureCount> kByteMeasureWeights{7.69712, -0.97049,
+                                                                           -0.629338, 0.676092};
 
 }  // namespace zvoice

@@ -36,8 +36,12 @@ double ResidualShare(const std::array<double, kOrder + 1> &r) {
 
 std::span<const char *const> FeatureNames() {
   static constexpr std::array<const char *, kFeatureCount> kNames{
-      "gain_db",   "frame_gain_db", "tilt",   "level_db",     "loudness_db", "level_spread_db",
-      "offset_db", "clipped",       "active", "high_band_db", "peak_gain_db"};
+      "gain_db",          "frame_gain_db",  "tilt",
+      "level_db",         "loudness_db",    "level_spread_db",
+      "offset_db",        "clipped",        "active",
+      "high_band_db",     "peak_gain_db",   "quiet_db",
+      "quiet_noise_db",   "gain_excess_db", "frame_gain_excess_db",
+      "offset_excess_db", "steadiness_db"};
   return kNames;
 }
 
@@ -109,18 +113,34 @@ FeatureVector SignalFeatures::Features() const {
   const double level_db = active_frames_ > 0 ? level_db_ / active : -66;
   const double spread = std::sqrt(
       std::max(0.0, level_db_squares_ / active - (level_db_ / active) * (level_db_ / active)));
+  const double gain_db = active_frames_ > 0 ? 10 * std::log10(energy_ / residual_) : 0;
+  const double frame_gain_db = gain_db_ / active;
+  const double offset_db = 10 * std::log10(offset_energy_ / frames / kFullScale + 1e-7);
+  auto beyond = [](double value, double limit) { return std::max(0.0, value - limit); };
   return {
-      active_frames_ > 0 ? 10 * std::log10(energy_ / residual_) : 0,
-      gain_db_ / active,
+      gain_db,
+      frame_gain_db,
       tilt_ / active,
       level_db,
-      std::max(0.0, level_db + 20),  // loudness above -20 dBFS, where wrong decoders live
+      beyond(level_db, -20),  // loudness: where wrong decoders live
       spread,
-      10 * std::log10(offset_energy_ / frames / kFullScale + 1e-7),
+      offset_db,
       clipped_ / std::max(1.0, frames_ * kFrameSamples),
       active_frames_ / frames,
       active_frames_ > 0 ? 10 * std::log10(high_band_ / energy_ + 1e-6) : 0,
       PeakGainDb(),
+      // Where a measure leaves telephone audio's range, so that a weighted
+      // sum does not reward it for going further. Bytes that are not audio
+      // decode quietly where they hold runs of zeros (G.726 steps down),
+      // and quiet noise is no more plausible than loud; their long runs of
+      // equal values are more predictable than speech and carry an offset;
+      // their level is steadier than syllables and pauses.
+      beyond(-45, level_db),
+      beyond(-40, level_db) * beyond(8, gain_db),
+      beyond(gain_db, 14),
+      beyond(frame_gain_db, 14),
+      beyond(offset_db, -40),
+      beyond(4, spread),
   };
 }
 

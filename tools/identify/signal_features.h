@@ -2,9 +2,11 @@
 // over 20 ms frames: how well a short linear predictor foresees each sample
 // (speech, tones and music are predictable; a wrong decoder's output is
 // close to white noise), the level and its spread from frame to frame,
-// the spectral tilt and the high band, clipping and offset.
+// the spectral tilt and the high band, clipping and offset; and where each
+// leaves the range of telephone audio, for a score that is a weighted sum.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -13,7 +15,7 @@
 namespace zvoice {
 
 // The measures the scorer weighs, one value each (see FeatureNames()).
-inline constexpr size_t kFeatureCount = 11;
+inline constexpr size_t kFeatureCount = 17;
 using FeatureVector = std::array<double, kFeatureCount>;
 
 std::span<const char *const> FeatureNames();
@@ -33,6 +35,8 @@ class SignalFeatures {
   // True when every sample so far was 0: digital silence, the same under
   // several hypotheses whatever their sample counts.
   bool silent() const { return silent_; }
+  // The share of frames loud enough to be measured, 0 to 1.
+  double active_share() const { return active_frames_ / std::max(frames_, 1.0); }
 
  private:
   void AddFrame(std::span<const int16_t> frame);

@@ -109,6 +109,9 @@ TEST_P(CodeOrderTest, RightReadingCarriesMoreThanTheOther) {
   }
   for (bool msb_first : {false, true}) {
     EXPECT_NEAR(Information(cycle, bits, msb_first, msb_first), bits, 0.01) << msb_first;
+    zvoice::CodeNeighbours counted(bits, msb_first);
+    counted.Add(Pack(cycle, bits, msb_first));
+    EXPECT_NEAR(counted.DominantShare(), 1.0 / symbols, 0.01) << msb_first;
     EXPECT_GT(Information(sticky, bits, msb_first, msb_first),
               Information(sticky, bits, msb_first, !msb_first) + 0.2)
         << msb_first;
@@ -234,6 +237,35 @@ TEST(IdentifyTest, HypothesesThatDecodeToTheSameSilenceAreOneCandidate) {
   size_t hypotheses = 0;
   for (const zvoice::Candidate &c : result.candidates) hypotheses += 1 + c.same_as.size();
   EXPECT_EQ(hypotheses, zvoice::AllHypotheses().size());
+}
+
+// Runs of four zero bytes or more count against every layout but 16-bit
+// PCM, whose digital silence they are; shorter runs count for nothing.
+TEST(IdentifyTest, ZeroRunsCountAgainstCodedLayoutsOnly) {
+  std::vector<uint8_t> bytes;
+  std::mt19937 random(3);
+  size_t in_runs = 0;
+  for (size_t group = 0; bytes.size() < 32000; ++group) {
+    const size_t zeros = group % 3 == 0 ? 4 : 3;
+    if (zeros == 4) in_runs += 4;
+    bytes.insert(bytes.end(), zeros, 0);
+    for (int i = 0; i < 5; ++i) bytes.push_back(static_cast<uint8_t>(1 + random() % 255));
+  }
+  ASSERT_EQ(bytes.size(), 32000u);
+  const TestFile file("runs");
+  file.Write(bytes);
+  const auto result = zvoice::Identify(zvoice::ReadExcerpt(file.path(), 2), 2.0);
+  EXPECT_NEAR(result.byte_measures[3], static_cast<double>(in_runs) / 32000, 1e-9);
+  ASSERT_EQ(result.candidates.size(), zvoice::AllHypotheses().size());
+  for (const zvoice::Candidate &c : result.candidates) {
+    const std::string name = c.hypothesis->name;
+    const double zero_runs = c.measures[zvoice::kFeatureCount + 1];
+    if (name == "s16le" || name == "s16be") {
+      EXPECT_EQ(zero_runs, 0) << name;
+    } else {
+      EXPECT_NEAR(zero_runs, result.byte_measures[3], 0.05) << name;
+    }
+  }
 }
 
 TEST(ReportTest, CommandsQuoteFileNamesForTheShell) {
