@@ -21,7 +21,7 @@ constexpr double kLeastSeconds = 2;
 // Bytes per second of G.726 at 16 kbit/s.
 constexpr size_t kSlowestRate = 2000;
 // Runs of this many zero bytes or more are digital silence in 16-bit PCM and
-// occur in no coded stream; programs and data files are full of them.
+// rare in coded streams; programs and data files are full of them.
 constexpr size_t kZeroRun = 4;
 // In a G.726 stream the commonest code word may outnumber the pauses (the
 // frames that are not active) by this share before it counts against it.

@@ -24,7 +24,7 @@ namespace zvoice {
 // What the scorer weighs for each hypothesis: the measures of its decoded
 // signal, the evidence of its bit order (code_order.h; 0 but for G.726), the
 // share of its bytes in runs of four or more zero bytes (0 for 16-bit PCM,
-// whose digital silence they are; no coder emits them), and how far the
+// whose digital silence they are; rare in coded streams), and how far the
 // commonest G.726 code word outnumbers the pauses (0 but for G.726).
 inline constexpr size_t kMeasureCount = kFeatureCount + 3;
 using Measures = std::array<double, kMeasureCount>;
