@@ -126,7 +126,7 @@ FeatureVector SignalFeatures::Features() const {
       spread,
       offset_db,
       clipped_ / std::max(1.0, frames_ * kFrameSamples),
-      active_frames_ / frames,
+      active_share(),
       active_frames_ > 0 ? 10 * std::log10(high_band_ / energy_ + 1e-6) : 0,
       PeakGainDb(),
       // Where a measure leaves telephone audio's range, so that a weighted
